@@ -91,7 +91,7 @@ Key next_decoded_key() {
 
 void start_console() {
     terminal_start();
-    screen.emplace(output_is_terminal(), terminal_width());
+    screen.emplace(screen_kind(), terminal_width());
 }
 
 void clear_screen() {

@@ -18,8 +18,8 @@ int foreground_sgr(int pc_color) {
 }
 }  // namespace
 
-ScreenWriter::ScreenWriter(bool is_terminal, int width_columns)
-    : is_terminal_(is_terminal), width_columns_(width_columns) {}
+ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns)
+    : is_terminal_(kind != ScreenKind::plain), shows_color_(kind == ScreenKind::color), width_columns_(width_columns) {}
 
 void ScreenWriter::set_width(int width_columns) {
     width_columns_ = width_columns;
@@ -86,7 +86,7 @@ void ScreenWriter::put_glyph(std::uint8_t byte, std::string& out) {
 }
 
 void ScreenWriter::apply_color(std::string& out) {
-    if (!is_terminal_ || (wanted_foreground_ == shown_foreground_ && wanted_blink_ == shown_blink_)) {
+    if (!shows_color_ || (wanted_foreground_ == shown_foreground_ && wanted_blink_ == shown_blink_)) {
         return;
     }
     std::string parameters;

@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "screen_kind.h"
+
 namespace console {
 
 class ScreenWriter {
 public:
-    // A terminal gets colours, clearing and wrapping at `width_columns`;
-    // anything else gets the plain text, with Unix line ends and no wrapping.
-    ScreenWriter(bool is_terminal, int width_columns);
+    // A terminal gets clearing and wrapping at `width_columns`, and colours
+    // unless it is monochrome; a plain screen gets the text alone, with Unix
+    // line ends and no wrapping.
+    ScreenWriter(ScreenKind kind, int width_columns);
 
     void set_width(int width_columns);
 
@@ -32,6 +35,7 @@ private:
     void apply_color(std::string& out);
 
     bool is_terminal_;
+    bool shows_color_;
     int width_columns_;
     int column_ = 0;
     // The colour wanted and the colour the terminal shows; -1: its default.

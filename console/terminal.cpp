@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -58,7 +60,9 @@ void enter_raw_mode() {
     }
     termios raw = saved_mode;
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_oflag &= ~OPOST;
+    if (screen_kind() != ScreenKind::plain) {
+        raw.c_oflag &= ~OPOST;
+    }
     raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -87,6 +91,11 @@ timespec now_monotonic() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now;
+}
+
+std::optional<std::string_view> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
 long milliseconds_between(const timespec& from, const timespec& to) {
@@ -122,7 +131,9 @@ void terminal_restore() {
     }
 }
 
-bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+ScreenKind screen_kind() {
+    return choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
+}
 
 int terminal_width() {
     winsize size{};

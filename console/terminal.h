@@ -5,17 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "screen_kind.h"
+
 namespace console {
 
 // Saves the terminal's mode and enters raw mode (no echo, no line buffering,
-// no output processing, signals kept); type-ahead is kept. Installs the
+// signals kept; no output processing unless the screen is plain, whose bare
+// line feeds need it); type-ahead is kept. Installs the
 // handlers of the break signals, of Ctrl+Z and of window size changes.
 void terminal_start();
 
 // Puts the saved mode back. Safe to call more than once.
 void terminal_restore();
 
-bool output_is_terminal();
+// What standard output can show, from whether it is a terminal, TERM and NO_COLOR.
+ScreenKind screen_kind();
 
 // Columns of the output terminal; 80 when it does not say.
 int terminal_width();

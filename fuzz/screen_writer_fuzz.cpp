@@ -33,6 +33,7 @@
 
 namespace {
 
+using console::ScreenKind;
 using console::ScreenWriter;
 
 constexpr char escape = '\x1b';
@@ -87,7 +88,8 @@ std::pair<char32_t, std::size_t> decode_utf8(std::string_view bytes) {
 // What a terminal makes of the writer's output, as far as the checks need it.
 class TerminalView {
 public:
-    TerminalView(bool is_terminal, int width_columns) : is_terminal_(is_terminal), width_columns_(width_columns) {}
+    TerminalView(ScreenKind kind, int width_columns)
+        : is_terminal_(kind != ScreenKind::plain), shows_color_(kind == ScreenKind::color), width_columns_(width_columns) {}
 
     // A narrower window keeps the cursor on its last column, as terminals do.
     void set_width(int width_columns) {
@@ -107,6 +109,7 @@ public:
                     column_ = 0;
                     at += clear_sequence.size();
                 } else {
+                    require(shows_color_, "no colour sequence on a monochrome screen");
                     at = take_color_sequence(out, at);
                     color_sequence_unused = true;
                 }
@@ -177,6 +180,8 @@ private:
         ++column_;
         if (is_terminal_) {
             require(column_ <= width_columns_, "never past the last column");
+        }
+        if (shows_color_) {
             require(shown_blink_ == wanted.blink, "a glyph blinks as last set");
             if (wanted.foreground < 0) {
                 require(shown_foreground_sgr_ < 0, "the default colour until one is set");
@@ -195,6 +200,7 @@ private:
     }
 
     bool is_terminal_;
+    bool shows_color_;
     int width_columns_;
     int column_ = 0;
     std::size_t glyphs_ = 0;
@@ -213,10 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::minstd_rand random(static_cast<std::uint32_t>(std::hash<std::string_view>{}(input)));
-    const bool is_terminal = (data[0] & 1) != 0;
-    ScreenWriter writer(is_terminal, data[1] + 1);
-    ScreenWriter split_writer(is_terminal, data[1] + 1);
-    TerminalView view(is_terminal, data[1] + 1);
+    constexpr ScreenKind kinds[] = {ScreenKind::plain, ScreenKind::color, ScreenKind::monochrome};
+    const ScreenKind kind = kinds[data[0] % std::size(kinds)];
+    const bool is_terminal = kind != ScreenKind::plain;
+    ScreenWriter writer(kind, data[1] + 1);
+    ScreenWriter split_writer(kind, data[1] + 1);
+    TerminalView view(kind, data[1] + 1);
     WantedColor wanted;
     std::size_t text_glyphs = 0;
 

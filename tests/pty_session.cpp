@@ -53,17 +53,25 @@ pid_t fork_in_pty(int& master_fd) {
     return pid;
 }
 
-pid_t start_in_pty(const std::string& program, int& master_fd) {
+pid_t start_in_pty(const std::string& program, int& master_fd, const std::vector<EnvironmentChange>& environment) {
     const pid_t pid = fork_in_pty(master_fd);
     if (pid == 0) {
         setenv("TERM", "xterm-256color", 1);
+        for (const EnvironmentChange& change : environment) {
+            if (change.value != nullptr) {
+                setenv(change.name, change.value, 1);
+            } else {
+                unsetenv(change.name);
+            }
+        }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
 }
 
-PtySession::PtySession(const std::string& program) : pid_(start_in_pty(program, master_fd_)) {}
+PtySession::PtySession(const std::string& program, const std::vector<EnvironmentChange>& environment)
+    : pid_(start_in_pty(program, master_fd_, environment)) {}
 
 PtySession::~PtySession() {
     if (!exit_code_) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <sys/types.h>
 #include <termios.h>
+#include <vector>
 
 #include "vterm_screen.h"
 
@@ -17,13 +18,19 @@ using namespace std::chrono_literals;
 // The path of a program of this build: $BIN_DIR/name.
 std::string program_path(const std::string& name);
 
+// A change to the program's environment: the variable set to `value`, or unset when it is null.
+struct EnvironmentChange {
+    const char* name;
+    const char* value;
+};
+
 class PtySession {
 public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
 
     // Starts the program with the terminal in the usual cooked mode of a shell.
-    explicit PtySession(const std::string& program);
+    explicit PtySession(const std::string& program, const std::vector<EnvironmentChange>& environment = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -65,9 +72,9 @@ private:
 // forkpty into a terminal of the harness's size in cooked mode; returns as forkpty does.
 pid_t fork_in_pty(int& master_fd);
 
-// Starts the program in a new pseudo-terminal (cooked mode, TERM=xterm-256color);
-// the terminal's master side goes to master_fd.
-pid_t start_in_pty(const std::string& program, int& master_fd);
+// Starts the program in a new pseudo-terminal (cooked mode, TERM=xterm-256color,
+// then the changes given); the terminal's master side goes to master_fd.
+pid_t start_in_pty(const std::string& program, int& master_fd, const std::vector<EnvironmentChange>& environment = {});
 
 // Writes all the keys to the terminal's master side.
 void type_into_pty(int master_fd, std::string_view keys);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,57 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuizFullRun,
                          testing::Values(FullRun{"AllRight", right_answers(), "60"},
                                          FullRun{"AllWrong", wrong_answers(), "0"}),
                          [](const testing::TestParamInfo<FullRun>& info) { return info.param.name; });
+
+// The same text as into a pipe, where the terminal takes no escape sequences.
+TEST(QuizEndToEnd, DumbTerminalGetsThePlainText) {
+    const PipedRun piped = run_with_pipes(program_path("quiz"), right_answers() + "\n");
+    std::string expected;
+    for (char byte : piped.output) {
+        expected += byte == '\n' ? "\r\n" : std::string(1, byte);  // the terminal's own output processing
+    }
+    const struct {
+        const char* name;
+        std::vector<EnvironmentChange> environment;
+    } cases[] = {
+        {"TERM=dumb", {{"TERM", "dumb"}}},
+        {"TERM empty", {{"TERM", ""}}},
+        {"TERM unset", {{"TERM", nullptr}}},
+    };
+    for (const auto& c : cases) {
+        PtySession quiz(program_path("quiz"), c.environment);
+        // Typed once the quiz waits, so that the terminal's own echo of cooked mode shows none of it.
+        ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
+        quiz.type(right_answers() + "\r");
+        EXPECT_EQ(quiz.wait_for_exit(30s), 0) << c.name;
+        EXPECT_EQ(quiz.output(), expected) << c.name;
+        EXPECT_TRUE(same_mode(quiz.mode(), cooked_mode())) << c.name;
+    }
+}
+
+TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
+    const struct {
+        const char* name;
+        const char* no_color;
+        bool colours_shown;
+    } cases[] = {
+        {"NO_COLOR=1", "1", false},
+        {"NO_COLOR empty is as if unset", "", true},
+    };
+    const std::regex colour_sequence("\x1b\\[[0-9;]*m");
+    for (const auto& c : cases) {
+        PtySession quiz(program_path("quiz"), {{"NO_COLOR", c.no_color}});
+        ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
+        quiz.type(right_answers());
+        ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", 30s)) << c.name;
+        const int credits_row = quiz.screen().cursor_row() - 1;
+        EXPECT_EQ(quiz.screen().row_text(credits_row - 2), "Tyypillä on about 60 oikeeta vastausta.") << c.name;
+        EXPECT_EQ(quiz.screen().cell(credits_row, 0).foreground, c.colours_shown ? green : -1) << c.name;
+        quiz.type("\r");
+        EXPECT_EQ(quiz.wait_for_exit(), 0) << c.name;
+        EXPECT_EQ(std::regex_search(quiz.output(), colour_sequence), c.colours_shown) << c.name;
+        EXPECT_EQ(quiz.output().rfind("\x1b[H\x1b[2J", 0), 0u) << c.name << ": the screen is still cleared";
+    }
+}
 
 // Alt+N is a two-code key: 0 answers question 2, its scan code 49 ('1') question 3 at once.
 TEST(QuizEndToEnd, TwoCodeKeyAnswersTwoQuestions) {

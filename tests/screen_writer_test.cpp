@@ -14,8 +14,9 @@ struct Step {
     bool line_end = false;
 };
 
-std::string render(const std::vector<Step>& steps, bool is_terminal = true, int width = 80) {
-    console::ScreenWriter writer(is_terminal, width);
+std::string render(const std::vector<Step>& steps, console::ScreenKind kind = console::ScreenKind::color,
+                   int width = 80) {
+    console::ScreenWriter writer(kind, width);
     std::string out;
     for (const Step& step : steps) {
         if (step.color >= 0) {
@@ -85,7 +86,7 @@ TEST(ScreenWriter, NoRawControlByteReachesTheTerminal) {
 }
 
 TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
-    console::ScreenWriter writer(true, 5);
+    console::ScreenWriter writer(console::ScreenKind::color, 5);
     std::string out;
     writer.text("abcd", out);
     EXPECT_EQ(writer.column(), 4);
@@ -100,7 +101,7 @@ TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
 }
 
 TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
-    console::ScreenWriter writer(true, 80);
+    console::ScreenWriter writer(console::ScreenKind::color, 80);
     std::string out;
     writer.text(std::string(50, 'x'), out);
     writer.set_width(40);
@@ -110,7 +111,7 @@ TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
 }
 
 TEST(ScreenWriter, PlainOutputHasNoSequencesAndUnixLineEnds) {
-    console::ScreenWriter writer(false, 5);
+    console::ScreenWriter writer(console::ScreenKind::plain, 5);
     std::string out;
     writer.clear(out);
     writer.set_color(14);
@@ -119,8 +120,43 @@ TEST(ScreenWriter, PlainOutputHasNoSequencesAndUnixLineEnds) {
     EXPECT_EQ(out, "Kysymys ä\n");
 }
 
+TEST(ScreenWriter, MonochromeTerminalClearsAndWrapsWithoutColour) {
+    console::ScreenWriter writer(console::ScreenKind::monochrome, 5);
+    std::string out;
+    writer.clear(out);
+    writer.set_color(132);
+    writer.text("YOU SUCK", out);
+    writer.line_end(out);
+    EXPECT_EQ(out, "\x1b[H\x1b[2JYOU S\r\nUCK\r\n");
+}
+
+TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
+    using console::ScreenKind;
+    using Value = std::optional<std::string_view>;
+    const struct {
+        bool output_is_terminal;
+        Value term;
+        Value no_color;
+        ScreenKind expected;
+    } cases[] = {
+        {true, "xterm-256color", std::nullopt, ScreenKind::color},
+        {true, "linux", "", ScreenKind::color},
+        {true, "xterm-256color", "1", ScreenKind::monochrome},
+        {true, "dumb", std::nullopt, ScreenKind::plain},
+        {true, "dumb", "1", ScreenKind::plain},
+        {true, "", std::nullopt, ScreenKind::plain},
+        {true, std::nullopt, std::nullopt, ScreenKind::plain},
+        {false, "xterm-256color", std::nullopt, ScreenKind::plain},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::choose_screen_kind(c.output_is_terminal, c.term, c.no_color), c.expected)
+            << "terminal " << c.output_is_terminal << ", TERM " << c.term.value_or("(unset)") << ", NO_COLOR "
+            << c.no_color.value_or("(unset)");
+    }
+}
+
 TEST(ScreenWriter, ClearHomesTheCursor) {
-    console::ScreenWriter writer(true, 80);
+    console::ScreenWriter writer(console::ScreenKind::color, 80);
     std::string out;
     writer.text("abc", out);
     writer.clear(out);

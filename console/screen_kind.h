@@ -1,0 +1,29 @@
+// What the screen can show, chosen from the output and the environment. Pure.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+enum class ScreenKind {
+    plain,       // a pipe, a file or a dumb terminal: the text alone, Unix line ends
+    monochrome,  // a terminal without colours: clearing and wrapping, no SGR colour
+    color,       // a terminal: colours, clearing and wrapping
+};
+
+// `term` and `no_color` are the values of TERM and NO_COLOR, or nothing when unset.
+// An unset, empty or "dumb" TERM means a terminal that takes no escape sequences;
+// a NO_COLOR that is set and not empty asks for no colour (no-color.org).
+constexpr ScreenKind choose_screen_kind(bool output_is_terminal, std::optional<std::string_view> term,
+                                        std::optional<std::string_view> no_color) {
+    if (!output_is_terminal || !term || term->empty() || *term == "dumb") {
+        return ScreenKind::plain;
+    }
+    if (no_color && !no_color->empty()) {
+        return ScreenKind::monochrome;
+    }
+    return ScreenKind::color;
+}
+
+}  // namespace console
