@@ -8,8 +8,9 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libvterm-dev libasound2-dev
-# For `make deb`: dpkg-shlibdeps and file find the libraries, mandoc lints the manual pages.
-PACKAGE_TOOLS = dpkg-dev file mandoc
+# For `make deb`: dpkg-shlibdeps and file find the libraries, dpkg-buildflags gives Debian's
+# hardening flags, mandoc lints the manual pages, lintian checks the package.
+PACKAGE_TOOLS = dpkg-dev file mandoc lintian
 # For `make fuzz`: clang, and libFuzzer's runtime from its compiler-rt (the versions Debian pairs).
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
@@ -53,13 +54,20 @@ fuzz: deps
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# A Debian package from an optimised build without tests, in $(PACKAGE_DIR)/.
+# A Debian package from an optimised build without tests, with the compiler and
+# linker flags Debian builds its packages with, in $(PACKAGE_DIR)/; any lintian
+# error or warning fails the target.
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
 	mandoc -T lint -W warning docs/quiz.6 docs/sweep.6
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	rm -f $(PACKAGE_DIR)/*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
+	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
 
 # Prints speed figures of this build; asserts nothing.
 bench: build

@@ -11,11 +11,24 @@ set(games_install_dir games)
 set(quiz_installed_name tuperalomina)
 
 install(PROGRAMS $<TARGET_FILE:quiz> DESTINATION ${games_install_dir} RENAME ${quiz_installed_name})
+set(installed_programs ${quiz_installed_name})
 # The sweep programs come from sweep/; configuring works before they exist.
 if(TARGET sweep1)
     install(PROGRAMS $<TARGET_FILE:sweep1> $<TARGET_FILE:sweep2> $<TARGET_FILE:sweep3>
         DESTINATION ${games_install_dir})
+    list(APPEND installed_programs sweep1 sweep2 sweep3)
 endif()
+
+# install(PROGRAMS), which renames the quiz, never strips; so `cmake --install --strip`
+# and CPack strip the installed programs here, as Debian's dh_strip does.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program ${installed_programs})
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${games_install_dir}/\${program}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 
 # Installs docs/<source_file> as <installed_name>(6), compressed as Debian
 # installs manual pages; man reads it either way.
@@ -32,18 +45,42 @@ endfunction()
 install_man_page(quiz.6 ${quiz_installed_name})
 install_man_page(sweep.6 sweep)
 
+# One page serves the three sweeps; `man sweep1` finds it through a link, as Debian links pages.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+foreach(sweep_program sweep1 sweep2 sweep3)
+    file(CREATE_LINK sweep.6.gz ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz SYMBOLIC)
+    install(FILES ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
+
+# The licence and the release history, in Debian's formats (machine-readable
+# copyright, changelog compressed as Debian installs it); sources in cmake/debian/.
+# The changelog's latest entry must name the version packaged; lintian does not check that.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog latest_changelog_entry LIMIT_COUNT 1)
+string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
+if(NOT latest_changelog_entry MATCHES "^tuperalomina \\(${version_pattern}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: the latest entry must be version ${PROJECT_VERSION}")
+endif()
+set(compressed_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${compressed_changelog}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${compressed_changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+add_custom_target(compressed_changelog ALL DEPENDS ${compressed_changelog})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${compressed_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tuperalomina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finnish athletics quiz and three PC speaker sound effects")
-set(CPACK_PACKAGE_DESCRIPTION "TUPERALOMINA is a text-mode quiz in Finnish on track-and-field athletics
-and the Olympic summer games: sixty multiple-choice questions in a fixed
-order, one key press each, judged at once, with a running count of right
-answers, in colour in a terminal. Its command is tuperalomina, so that it
-does not clash with the quiz of bsdgames.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finnish text-mode athletics quiz and three short sound effects")
+set(CPACK_PACKAGE_DESCRIPTION "TUPERALOMINA is a quiz in Finnish on track-and-field athletics and the
+Olympic summer games, played in a terminal. It asks sixty multiple-choice
+questions, always in the same order; each is answered with one key press and
+judged at once, with a running count of right answers. The quiz is started
+as tuperalomina, so it installs beside the quiz game of bsdgames.
 
-sweep1, sweep2 and sweep3 each play one short two-tone sweep, as the PC
-speaker made it, through ALSA's default sound device.")
+The package also holds sweep1, sweep2 and sweep3, which each play one short
+two-tone sweep through ALSA's default sound device, as the PC speaker played
+such effects.")
 set(CPACK_PACKAGE_CONTACT "Seed 35f222d5 maintainers <maintainers@users.noreply.c-seed-35f222d5.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -52,4 +89,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps writes the dependencies on the libraries the programs link:
 # libasound2 (the sweeps' sound) and the C and C++ runtimes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian ships its programs stripped: through the install code above.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
