@@ -1,5 +1,6 @@
 // Speed figures of the programs of this build on this machine: a scripted quiz
-// run against a minimal writer of the same bytes, the escape-sequence overhead,
+// run against a minimal writer of the same bytes, in one write and in the
+// quiz's own writes, the escape-sequence overhead,
 // the time from a key to the end of its block, the wait a lone Esc costs, the
 // sweeps against their nominal lengths, and peak memory. It prints figures and
 // asserts nothing.
@@ -70,6 +71,22 @@ std::vector<double> repeated(const std::function<double()>& measure) {
         values.push_back(measure());
     }
     return values;
+}
+
+// The median of each measure, taken in turn `repeats` rounds, so that a change
+// in the machine's load falls on all of them alike.
+std::vector<double> medians_taken_in_turn(const std::vector<std::function<double()>>& measures) {
+    std::vector<std::vector<double>> values(measures.size());
+    for (int run = 0; run < repeats; ++run) {
+        for (std::size_t index = 0; index < measures.size(); ++index) {
+            values[index].push_back(measures[index]());
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& measured : values) {
+        medians.push_back(median(measured));
+    }
+    return medians;
 }
 
 std::size_t lines_when_waiting_for_key(std::size_t question) {
@@ -170,11 +187,62 @@ TimedRun scripted_quiz_run(const std::string& quiz, std::string_view keys) {
     return {milliseconds_since(start), run.output()};
 }
 
-double writer_run_ms(const std::string& writer) {
+// The minimal writer replaying a file of write records; start to exit.
+double writer_run_ms(const std::string& writer, const std::filesystem::path& records_file) {
+    setenv("BENCH_WRITES_FILE", records_file.c_str(), 1);
     const auto start = Clock::now();
     TerminalRun run(writer);
     expect_normal_exit(run, writer);
     return milliseconds_since(start);
+}
+
+// The file format of write_recorder and minimal_writer: each write's byte
+// count as a size_t, then its bytes.
+void save_writes(const std::filesystem::path& file, const std::vector<std::string>& writes) {
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& bytes : writes) {
+        const std::size_t count = bytes.size();
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+        out << bytes;
+    }
+}
+
+std::vector<std::string> load_writes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> writes;
+    std::size_t count = 0;
+    while (in.read(reinterpret_cast<char*>(&count), sizeof count)) {
+        std::string bytes(count, '\0');
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(count))) {
+            throw std::runtime_error(file.string() + " ends inside a write");
+        }
+        writes.push_back(std::move(bytes));
+    }
+    return writes;
+}
+
+struct RecordedRun {
+    std::string terminal_bytes;
+    std::vector<std::string> writes;
+};
+
+// One scripted run with write_recorder preloaded: what the terminal got and
+// the quiz's write calls that made it, which must add up to the same bytes.
+RecordedRun recorded_quiz_run(const std::string& quiz, std::string_view keys, const std::filesystem::path& file) {
+    const std::string recorder = std::filesystem::absolute(program_path("write_recorder.so"));
+    setenv("LD_PRELOAD", recorder.c_str(), 1);
+    setenv("BENCH_WRITES_FILE", file.c_str(), 1);
+    RecordedRun recorded{scripted_quiz_run(quiz, keys).output, {}};
+    unsetenv("LD_PRELOAD");
+    recorded.writes = load_writes(file);
+    std::string joined;
+    for (const std::string& bytes : recorded.writes) {
+        joined += bytes;
+    }
+    if (joined != recorded.terminal_bytes) {
+        throw std::runtime_error("the recorded writes are not the bytes the terminal got: some write was missed");
+    }
+    return recorded;
 }
 
 // Types the answers one at a time, each once its question waits for it: the
@@ -263,19 +331,33 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     const std::string answers = right_answers();
     const std::string keys = answers + "\r";
 
-    const std::string terminal_bytes = scripted_quiz_run(quiz, keys).output;
-    const std::filesystem::path bytes_file = work_dir / "quiz_run.bytes";
-    std::ofstream(bytes_file, std::ios::binary) << terminal_bytes;
-    setenv("BENCH_BYTES_FILE", bytes_file.c_str(), 1);
+    const std::filesystem::path quiz_writes_file = work_dir / "quiz_run.writes";
+    const RecordedRun recorded = recorded_quiz_run(quiz, keys, quiz_writes_file);
+    const std::string& terminal_bytes = recorded.terminal_bytes;
+    const std::filesystem::path one_write_file = work_dir / "one.writes";
+    save_writes(one_write_file, {terminal_bytes});
 
-    const double quiz_ms = median(repeated([&] { return scripted_quiz_run(quiz, keys).wall_ms; }));
-    const double writer_ms = median(repeated([&] { return writer_run_ms(writer); }));
+    const std::vector<double> medians = medians_taken_in_turn({
+        [&] { return scripted_quiz_run(quiz, keys).wall_ms; },
+        [&] { return writer_run_ms(writer, one_write_file); },
+        [&] { return writer_run_ms(writer, quiz_writes_file); },
+    });
+    const double quiz_ms = medians[0];
+    const double one_write_ms = medians[1];
+    const double same_writes_ms = medians[2];
+    const std::string write_count = std::to_string(recorded.writes.size());
     std::printf("Scripted quiz run: 60 right answers and Enter, typed into an 80x25 pseudo-terminal\n"
-                "at once when question 1 waits; start to exit, median of %d runs\n",
+                "at once when question 1 waits; start to exit, median of %d runs of each, taken in turn\n",
                 repeats);
-    std::printf("  %-44s %8.2f ms\n", "quiz", quiz_ms);
-    std::printf("  %-44s %8.2f ms\n", "minimal C program writing the same bytes", writer_ms);
-    std::printf("  %-44s %8.1f\n\n", "ratio", quiz_ms / writer_ms);
+    std::printf("  %-44s %8.2f ms\n", ("quiz (" + write_count + " writes)").c_str(), quiz_ms);
+    std::printf("  minimal C program writing the same bytes\n");
+    std::printf("  %-44s %8.2f ms\n", "  in one write", one_write_ms);
+    std::printf("  %-44s %8.2f ms\n", ("  in the quiz's " + write_count + " writes, recorded").c_str(),
+                same_writes_ms);
+    std::printf("  %-44s %8.2f\n", "ratio to the one write", quiz_ms / one_write_ms);
+    std::printf("  %-44s %8.2f\n", "ratio to the same writes", quiz_ms / same_writes_ms);
+    std::printf("  (the C program only writes, in the output mode the quiz sets: it reads\n"
+                "  no keys, sets no keyboard mode or signal handlers, loads no C++ runtime)\n\n");
 
     const std::size_t plain_bytes = run_with_pipes(quiz, answers + "\n").output.size();
     const EscapeSequences escapes = escape_sequences(terminal_bytes);
@@ -300,7 +382,7 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
                 median(escape_ms) - median(key_ms));
 
     memory.emplace_back("quiz", peak_memory_kib([&] { scripted_quiz_run(quiz, keys); }));
-    memory.emplace_back("minimal C program", peak_memory_kib([&] { writer_run_ms(writer); }));
+    memory.emplace_back("minimal C program", peak_memory_kib([&] { writer_run_ms(writer, quiz_writes_file); }));
 }
 
 void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) {
