@@ -147,8 +147,8 @@ std::optional<std::uint8_t> alt_scan_code(std::uint8_t byte) {
 // The key number of a CSI: its first parameter, 1 when absent; nullopt for
 // anything no key sends (private markers, intermediates, a number too large).
 std::optional<int> csi_key_number(std::string_view parameters) {
-    const bool numeric = std::ranges::all_of(
-        parameters, [](char byte) { return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':'; });
+    const bool numeric = std::all_of(
+        parameters.begin(), parameters.end(), [](char byte) { return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':'; });
     if (!numeric) {
         return std::nullopt;
     }
@@ -165,19 +165,20 @@ std::optional<int> csi_key_number(std::string_view parameters) {
 
 std::optional<std::uint8_t> sequence_scan_code(std::string_view introducer, std::string_view parameters,
                                                char final_byte) {
-    const auto modified = std::ranges::find(rxvt_modified_finals, final_byte, &ModifiedFinal::modified);
-    const char plain_final = modified != std::ranges::end(rxvt_modified_finals) ? modified->plain : final_byte;
+    const auto modified = std::find_if(std::begin(rxvt_modified_finals), std::end(rxvt_modified_finals),
+                                       [&](const ModifiedFinal& candidate) { return candidate.modified == final_byte; });
+    const char plain_final = modified != std::end(rxvt_modified_finals) ? modified->plain : final_byte;
     const std::optional<int> number = csi_key_number(parameters);
     if (!number) {
         return std::nullopt;
     }
     // Only a CSI names its key by number; elsewhere parameters are modifiers.
     const int key_number = introducer == csi ? *number : 1;
-    const auto found = std::ranges::find_if(escape_sequences, [&](const EscapeSequence& sequence) {
+    const auto found = std::find_if(std::begin(escape_sequences), std::end(escape_sequences), [&](const EscapeSequence& sequence) {
         return sequence.introducer == introducer && sequence.key_number == key_number &&
                sequence.final_byte == plain_final;
     });
-    if (found == std::ranges::end(escape_sequences)) {
+    if (found == std::end(escape_sequences)) {
         return std::nullopt;
     }
     return found->scan_code;
@@ -301,10 +302,10 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
 // Written by hand: the standard library has no incremental UTF-8 decoder
 // that does not depend on the process's locale.
 void KeyDecoder::start_utf8(std::uint8_t lead_byte) {
-    const auto lead = std::ranges::find_if(utf8_leads, [&](const Utf8Lead& candidate) {
+    const auto lead = std::find_if(std::begin(utf8_leads), std::end(utf8_leads), [&](const Utf8Lead& candidate) {
         return lead_byte >= candidate.first_lead && lead_byte <= candidate.last_lead;
     });
-    if (lead == std::ranges::end(utf8_leads)) {
+    if (lead == std::end(utf8_leads)) {
         push_character(replacement);
         return;
     }

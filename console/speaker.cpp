@@ -1,20 +1,17 @@
 #include "speaker.h"
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <vector>
 
 #include "audio_device.h"
+#include "clock.h"
 #include "tone_synth.h"
 
 namespace console {
 
 namespace {
-
-constexpr long nanoseconds_per_ms = 1000000L;
-constexpr long nanoseconds_per_second = 1000000000L;
 
 bool device_tried = false;
 // Exists while there is a device to play to.
@@ -22,7 +19,7 @@ std::optional<ToneSynth> synth;
 std::vector<std::int16_t> samples;
 // Where the last delay ends in real time; a timeline starts at the first tone
 // (or delay) and ends at tone_off.
-std::optional<timespec> deadline;
+std::optional<std::chrono::nanoseconds> deadline;
 
 void close_device_at_exit() { audio_close(); }
 
@@ -40,16 +37,8 @@ void open_device_once() {
 
 void start_timeline() {
     if (!deadline) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        deadline = now;
+        deadline = monotonic_now();
     }
-}
-
-void advance_deadline(std::uint16_t ms) {
-    deadline->tv_nsec += ms * nanoseconds_per_ms;
-    deadline->tv_sec += deadline->tv_nsec / nanoseconds_per_second;
-    deadline->tv_nsec %= nanoseconds_per_second;
 }
 
 }  // namespace
@@ -83,10 +72,8 @@ void delay_ms(std::uint16_t ms) {
         audio_write(samples);
     }
     start_timeline();
-    advance_deadline(ms);
-    // A signal (the break key) only sets a flag; the wait goes on to the deadline.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &*deadline, nullptr) == EINTR) {
-    }
+    *deadline += std::chrono::milliseconds(ms);
+    sleep_until(*deadline);
 }
 
 }  // namespace console
