@@ -23,6 +23,9 @@ constexpr std::uint8_t ctrl_2_scan_code = 3;
 std::optional<ScreenWriter> screen;
 KeyDecoder key_decoder;
 std::optional<std::uint8_t> pending_scan_code;
+// The bytes of the console operation being written; kept between operations
+// so that its capacity is reused rather than allocated for every write.
+std::string screen_bytes;
 
 void follow_window_size() {
     if (terminal_resized()) {
@@ -32,10 +35,10 @@ void follow_window_size() {
 
 [[noreturn]] void end_by_break() {
     terminal_discard_input();
-    std::string bytes;
-    screen->text("^C", bytes);
-    screen->line_end(bytes);
-    terminal_write(bytes);
+    screen_bytes.clear();
+    screen->text("^C", screen_bytes);
+    screen->line_end(screen_bytes);
+    terminal_write(screen_bytes);
     terminal_restore();
     std::exit(255);
 }
@@ -49,12 +52,12 @@ void act_on_break() {
 // Appends bytes for the screen and shows them, then acts on a break.
 void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     follow_window_size();
-    std::string bytes;
-    screen->text(cp437_bytes, bytes);
+    screen_bytes.clear();
+    screen->text(cp437_bytes, screen_bytes);
     if (with_line_end) {
-        screen->line_end(bytes);
+        screen->line_end(screen_bytes);
     }
-    terminal_write(bytes);
+    terminal_write(screen_bytes);
     act_on_break();
 }
 
@@ -95,9 +98,9 @@ void start_console() {
 }
 
 void clear_screen() {
-    std::string bytes;
-    screen->clear(bytes);
-    terminal_write(bytes);
+    screen_bytes.clear();
+    screen->clear(screen_bytes);
+    terminal_write(screen_bytes);
 }
 
 void set_text_color(text_color color) { screen->set_color(color); }

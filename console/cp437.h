@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -56,6 +58,44 @@ constexpr std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     }
     return std::nullopt;
 }
+
+// The UTF-8 form of one Unicode scalar value: one to four bytes.
+struct Utf8Char {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;
+
+    constexpr std::string_view view() const { return {bytes.data(), length}; }
+};
+
+constexpr Utf8Char utf8_of(char32_t character) {
+    Utf8Char utf8;
+    const auto put = [&utf8](char32_t byte) { utf8.bytes[utf8.length++] = static_cast<char>(byte); };
+    if (character < 0x80) {
+        put(character);
+    } else if (character < 0x800) {
+        put(0xC0 | (character >> 6));
+        put(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        put(0xE0 | (character >> 12));
+        put(0x80 | ((character >> 6) & 0x3F));
+        put(0x80 | (character & 0x3F));
+    } else {
+        put(0xF0 | (character >> 18));
+        put(0x80 | ((character >> 12) & 0x3F));
+        put(0x80 | ((character >> 6) & 0x3F));
+        put(0x80 | (character & 0x3F));
+    }
+    return utf8;
+}
+
+// Every byte's glyph already in UTF-8, so that writing a glyph is one copy.
+inline constexpr std::array<Utf8Char, 256> cp437_glyphs_utf8 = [] {
+    std::array<Utf8Char, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = utf8_of(cp437_glyphs[byte]);
+    }
+    return table;
+}();
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t character);

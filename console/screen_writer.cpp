@@ -1,5 +1,9 @@
 #include "screen_writer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 #include "control_bytes.h"
 #include "cp437.h"
 
@@ -9,6 +13,8 @@ namespace {
 using namespace control_bytes;
 
 constexpr std::uint8_t blink_bit = 0x80;
+// The longest colour change: Esc [ 97 ; 25 m.
+constexpr std::size_t sgr_capacity = 8;
 // The PC numbers its colours blue-first (1 blue, 4 red), ANSI red-first.
 constexpr int ansi_color_of_pc_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -76,7 +82,7 @@ void ScreenWriter::line_end(std::string& out) {
 
 void ScreenWriter::put_glyph(std::uint8_t byte, std::string& out) {
     apply_color(out);
-    append_utf8(out, cp437_glyphs[byte]);
+    out += cp437_glyphs_utf8[byte].view();
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {
@@ -89,17 +95,21 @@ void ScreenWriter::apply_color(std::string& out) {
     if (!shows_color_ || (wanted_foreground_ == shown_foreground_ && wanted_blink_ == shown_blink_)) {
         return;
     }
-    std::string parameters;
+    // Built in place: this runs before the first glyph after every colour change.
+    char sequence[sgr_capacity] = {'\x1b', '['};
+    char* end = sequence + 2;
     if (wanted_foreground_ != shown_foreground_) {
-        parameters += std::to_string(foreground_sgr(wanted_foreground_));
+        end = std::to_chars(end, std::end(sequence), foreground_sgr(wanted_foreground_)).ptr;
     }
     if (wanted_blink_ != shown_blink_) {
-        if (!parameters.empty()) {
-            parameters += ';';
+        if (end != sequence + 2) {
+            *end++ = ';';
         }
-        parameters += wanted_blink_ ? "5" : "25";
+        const std::string_view blink = wanted_blink_ ? "5" : "25";
+        end = std::copy(blink.begin(), blink.end(), end);
     }
-    out += "\x1b[" + parameters + "m";
+    *end++ = 'm';
+    out.append(sequence, end);
     shown_foreground_ = wanted_foreground_;
     shown_blink_ = wanted_blink_;
 }

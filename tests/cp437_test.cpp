@@ -26,18 +26,15 @@ std::string iconv_cp437_to_utf8(unsigned char byte) {
     return std::string(out, sizeof out - out_left);
 }
 
-std::string utf8_of(char32_t character) {
-    std::string out;
-    console::append_utf8(out, character);
-    return out;
-}
+// The bytes the screen writer copies for a byte's glyph.
+std::string glyph_utf8(int byte) { return std::string(console::cp437_glyphs_utf8[byte].view()); }
 
 TEST(Cp437, PrintableGlyphsAgreeWithIconv) {
     for (int byte = 0x20; byte < 0x100; ++byte) {
         if (byte == 0x7F) {
             continue;
         }
-        EXPECT_EQ(utf8_of(console::cp437_glyphs[byte]), iconv_cp437_to_utf8(static_cast<unsigned char>(byte)))
+        EXPECT_EQ(glyph_utf8(byte), iconv_cp437_to_utf8(static_cast<unsigned char>(byte)))
             << "byte " << byte;
     }
 }
@@ -49,7 +46,7 @@ TEST(Cp437, ControlBytesShowThePcGlyphs) {
     } cases[] = {{0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x07, "•"}, {0x08, "◘"}, {0x09, "○"}, {0x0A, "◙"},
                  {0x0D, "♪"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(utf8_of(console::cp437_glyphs[c.byte]), c.glyph) << "byte " << c.byte;
+        EXPECT_EQ(glyph_utf8(c.byte), c.glyph) << "byte " << c.byte;
     }
 }
 
@@ -74,11 +71,29 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
     }
 }
 
-TEST(Cp437, Utf8EncodingOfEachLength) {
-    EXPECT_EQ(utf8_of(U'A'), "A");
-    EXPECT_EQ(utf8_of(U'\u00E4'), "\xC3\xA4");
-    EXPECT_EQ(utf8_of(U'\u2500'), "\xE2\x94\x80");
-    EXPECT_EQ(utf8_of(U'\U0001F600'), "\xF0\x9F\x98\x80");
+TEST(Cp437, Utf8EncodingOfEachLengthAndItsBounds) {
+    const struct {
+        char32_t character;
+        std::string utf8;
+    } cases[] = {
+        {U'\0', std::string(1, '\0')},
+        {U'A', "A"},
+        {U'\x7F', "\x7F"},
+        {U'\x80', "\xC2\x80"},
+        {U'\u00E4', "\xC3\xA4"},
+        {U'\u07FF', "\xDF\xBF"},
+        {U'\u0800', "\xE0\xA0\x80"},
+        {U'\u2500', "\xE2\x94\x80"},
+        {U'\uFFFF', "\xEF\xBF\xBF"},
+        {U'\U00010000', "\xF0\x90\x80\x80"},
+        {U'\U0001F600', "\xF0\x9F\x98\x80"},
+        {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";  // appended after what is there
+        console::append_utf8(out, c.character);
+        EXPECT_EQ(out, "x" + c.utf8) << "U+" << std::hex << static_cast<std::uint32_t>(c.character);
+    }
 }
 
 TEST(CountedString, LiteralsAreHeldAsCodePage437Bytes) {

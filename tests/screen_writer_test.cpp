@@ -44,6 +44,8 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"132 is red with blink", {{132, "Y"}}, "\x1b[31;5mY"},
         {"above 15 keeps the low bits and blinks", {{200, "x"}}, "\x1b[90;5mx"},
         {"blink ends when the colour has none", {{132, "a"}, {2, "b"}}, "\x1b[31;5ma\x1b[32;25mb"},
+        {"blink alone changes", {{4, "a"}, {132, "b"}, {4, "c"}}, "\x1b[31ma\x1b[5mb\x1b[25mc"},
+        {"the longest change", {{132, "a"}, {15, "b"}}, "\x1b[31;5ma\x1b[97;25mb"},
         {"the same colour again adds nothing", {{2, "a"}, {2, "b"}}, "\x1b[32mab"},
         {"a colour with no text after it shows nothing", {{14, ""}, {2, "a"}}, "\x1b[32ma"},
         {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\nb"},
