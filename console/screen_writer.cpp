@@ -81,7 +81,9 @@ void ScreenWriter::line_end(std::string& out) {
 }
 
 void ScreenWriter::put_glyph(std::uint8_t byte, std::string& out) {
-    apply_color(out);
+    if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
+        apply_color(out);
+    }
     out += cp437_glyphs_utf8[byte].view();
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
@@ -92,9 +94,6 @@ void ScreenWriter::put_glyph(std::uint8_t byte, std::string& out) {
 }
 
 void ScreenWriter::apply_color(std::string& out) {
-    if (!shows_color_ || (wanted_foreground_ == shown_foreground_ && wanted_blink_ == shown_blink_)) {
-        return;
-    }
     // Built in place: this runs before the first glyph after every colour change.
     char sequence[sgr_capacity] = {'\x1b', '['};
     char* end = sequence + 2;

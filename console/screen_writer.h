@@ -32,6 +32,7 @@ public:
 
 private:
     void put_glyph(std::uint8_t byte, std::string& out);
+    // Writes the SGR sequence that turns the shown colour into the wanted one.
     void apply_color(std::string& out);
 
     bool is_terminal_;
