@@ -14,8 +14,17 @@ PACKAGE_TOOLS = dpkg-dev file mandoc lintian
 # For `make fuzz`: clang, and libFuzzer's runtime from its compiler-rt (the versions Debian pairs).
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
+# For `make web`: Emscripten, Node.js, acorn for Emscripten's optimiser, and the
+# font and Python modules the CP437 font subset is made from. npm comes with
+# Debian's nodejs as a package of its own, with other builds of Node.js inside it.
+WEB_DIR ?= build-web
+SITE_DIR = $(WEB_DIR)/site
+WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli
+# For `make test-web`: the browser the tests drive.
+BROWSER_PACKAGES = chromium
+SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-sanitize fuzz install deb bench clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench clean
 
 all: build
 
@@ -29,8 +38,28 @@ build: deps
 run: build
 	$(BUILD_DIR)/bin/quiz
 
-test: build
+test: test-native test-web
+
+test-native: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The static site: the programs compiled to WebAssembly, the page, xterm.js from npm.
+# Emscripten's optimiser finds Debian's acorn through NODE_PATH.
+web:
+	@scripts/install-deps.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null || scripts/install-deps.sh npm
+	npm ci --no-audit --no-fund
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
+
+serve: web
+	node web/serve.mjs $(SITE_DIR) $(SERVE_PORT)
+
+# The page in Debian's Chromium, headless, driven by playwright-core; the
+# native build gives the tests their reference answers and samples.
+test-web: web build
+	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node --test tests/web/
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
@@ -74,4 +103,4 @@ bench: build
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

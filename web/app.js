@@ -128,6 +128,7 @@ class Run {
     this.nextFrame = 0;
     this.startedAt = performance.now();
     this.endedAt = null;
+    this.audioTimeAtEnd = null;
     this.ended = new Promise((resolve) => {
       this.resolveEnded = resolve;
     });
@@ -174,6 +175,7 @@ class Run {
     }
     this.exitCode = exitCode;
     this.endedAt = performance.now();
+    this.audioTimeAtEnd = audioContext ? audioContext.currentTime : null;
     this.resolveEnded(exitCode);
   }
 
@@ -318,6 +320,8 @@ async function start(name) {
   window.tuperalomina.lastRun = run;
   markCurrentLink(name);
   showStatus(`${name}: käynnissä / running`);
+  // Each run gets the screen of a new terminal.
+  terminal.reset();
   terminal.focus();
   if (typeof WebAssembly !== "object") {
     showStatus("Tämä selain ei osaa WebAssemblyä. / This browser has no WebAssembly.", true);

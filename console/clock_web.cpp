@@ -1,0 +1,25 @@
+// The clock edge in a browser: the page's clock, and waits that return to its event loop.
+#include "clock.h"
+
+#include <emscripten.h>
+
+extern "C" {
+// Returns to the page until `ms` milliseconds have passed.
+void web_clock_sleep(double ms);
+}
+
+namespace console {
+
+std::chrono::nanoseconds monotonic_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::milli>(emscripten_get_now()));
+}
+
+void sleep_until(std::chrono::nanoseconds deadline) {
+    const std::chrono::duration<double, std::milli> left = deadline - monotonic_now();
+    if (left.count() > 0) {
+        web_clock_sleep(left.count());
+    }
+}
+
+}  // namespace console

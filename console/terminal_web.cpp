@@ -1,0 +1,56 @@
+// The terminal edge in a browser: the page's terminal emulator is the screen
+// and its keys the keyboard, through the functions of web_host.js.
+#include "terminal.h"
+
+extern "C" {
+void web_terminal_write(const char* bytes, unsigned long length);
+// Moves up to `capacity` typed bytes into `buffer`; the count moved.
+int web_terminal_take(char* buffer, int capacity);
+// Returns to the page until keys or a break come (1) or the time runs out (0).
+int web_terminal_wait(int timeout_ms);
+int web_break_requested();
+void web_terminal_discard_input();
+}
+
+namespace console {
+
+namespace {
+constexpr int width_columns = 80;
+constexpr int read_chunk_bytes = 256;
+}  // namespace
+
+// The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the break key.
+void terminal_start() {}
+
+void terminal_restore() {}
+
+ScreenKind screen_kind() { return ScreenKind::color; }
+
+int terminal_width() { return width_columns; }
+
+bool terminal_resized() { return false; }
+
+bool break_requested() { return web_break_requested() != 0; }
+
+void terminal_write(std::string_view bytes) { web_terminal_write(bytes.data(), bytes.size()); }
+
+ReadResult terminal_read(std::string& bytes, int timeout_ms) {
+    for (;;) {
+        if (break_requested()) {
+            return ReadResult::interrupted;
+        }
+        char chunk[read_chunk_bytes];
+        const int count = web_terminal_take(chunk, read_chunk_bytes);
+        if (count > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(count));
+            return ReadResult::bytes;
+        }
+        if (web_terminal_wait(timeout_ms) == 0) {
+            return ReadResult::timed_out;
+        }
+    }
+}
+
+void terminal_discard_input() { web_terminal_discard_input(); }
+
+}  // namespace console

@@ -1,0 +1,109 @@
+// The page around the programs: keys typed while loading, a huge paste, a
+// second start, restarts, and what it does where it cannot work.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { exitCode, newPage, reference, screenLines, startBrowser, waitForLine } from "./browser.mjs";
+
+const rightAnswers = reference("right-answers").toString();
+const wrongAnswers = reference("wrong-answers").toString();
+const credits = "Made By: VARTEK & Pelmar";
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(() => session.close());
+
+function verdicts(lines) {
+  return lines.filter((line) => line === "HEY YOUR RIGHT!" || line === "YOU SUCK!");
+}
+
+describe("the page", () => {
+  test("keys typed while the program is still loading answer the first questions", async () => {
+    let releaseProgram;
+    const programHeld = new Promise((resolve) => {
+      releaseProgram = resolve;
+    });
+    const page = await newPage(session, {
+      setUp: (page) =>
+        page.route("**/quiz.wasm", async (route) => {
+          await programHeld;
+          await route.continue();
+        }),
+    });
+    await page.goto(`${session.siteUrl}#quiz`);
+    await page.waitForFunction(() => window.tuperalomina?.lastRun !== null);
+    await page.keyboard.type("1a1");
+    releaseProgram();
+    await waitForLine(page, "3) Kreikka");
+    assert.deepEqual(verdicts(await screenLines(page)), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!"]);
+    await waitForLine(page, "Tyypillä on about 2 oikeeta vastausta.");
+  });
+
+  test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    const paste = wrongAnswers + "x".repeat(1 << 20);
+    await page.evaluate((text) => window.tuperalomina.terminal.paste(text), paste);
+    assert.equal(await page.evaluate(() => 6 * 7), 42, "the page runs scripts while the paste is read");
+    await waitForLine(page, credits, { timeout: 60000 });
+    await page.waitForFunction(() => window.tuperalomina.lastRun.keys.empty, null, { timeout: 60000 });
+    let lines = await screenLines(page);
+    assert.deepEqual(verdicts(lines), Array(60).fill("YOU SUCK!"));
+    assert.deepEqual(lines.slice(-2), ["x".repeat(80), "x".repeat(46)], "126 characters echoed, over two lines");
+    await page.keyboard.press("Enter");
+    assert.equal(await exitCode(page), 0);
+    lines = await screenLines(page);
+    assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 60);
+  });
+
+  test("a second start while a program runs ends it as a break, then starts the other", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    await page.evaluate(() => {
+      window.firstRun = window.tuperalomina.lastRun;
+    });
+    await page.click('a[href="#sweep1"]');
+    assert.equal(await exitCode(page), 0);
+    assert.deepEqual(
+      await page.evaluate(() => [window.firstRun.exitCode, window.tuperalomina.lastRun.name, location.hash]),
+      [255, "sweep1", "#sweep1"],
+    );
+  });
+
+  test("a program that has ended starts again from its link without a reload", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.press("Control+C");
+    assert.equal(await exitCode(page), 255);
+    await page.click('a[href="#quiz"]');
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.type(rightAnswers.slice(0, 1));
+    await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
+    assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
+  });
+
+  test("markup in the address is not a program and does not reach the page", async () => {
+    const page = await newPage(session);
+    const markup = '<img src=x onerror="window.injected=1">';
+    await page.goto(`${session.siteUrl}#${encodeURIComponent(markup)}`);
+    await page.goto(`${session.siteUrl}#${markup}`);
+    await page.waitForLoadState("load");
+    assert.deepEqual(
+      await page.evaluate(() => [window.tuperalomina.lastRun, window.injected, document.querySelectorAll("img").length]),
+      [null, undefined, 0],
+    );
+    assert.match(await page.textContent("#status"), /Choose a program/);
+  });
+
+  test("without WebAssembly, a start says so", async () => {
+    const page = await newPage(session, { setUp: (page) => page.addInitScript(() => delete window.WebAssembly) });
+    await page.goto(`${session.siteUrl}#quiz`);
+    await page.waitForFunction(() => document.getElementById("status").classList.contains("problem"));
+    assert.match(await page.textContent("#status"), /no WebAssembly/);
+  });
+});

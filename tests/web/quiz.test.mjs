@@ -1,0 +1,135 @@
+// The quiz in the page, played by typing into the terminal emulator and read back from its screen.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { cells, colour, cursor, exitCode, newPage, reference, screenLines, startBrowser, waitForLine } from "./browser.mjs";
+
+const rightAnswers = reference("right-answers").toString();
+const credits = "Made By: VARTEK & Pelmar";
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(() => session.close());
+
+async function openQuiz(options) {
+  const page = await newPage(session, options);
+  await page.goto(`${session.siteUrl}#quiz`);
+  return page;
+}
+
+// Expects `text` at `line` from `column` on, every cell not blank in `foreground` (and blink as given).
+async function expectCells(page, line, column, text, foreground, blink = false) {
+  const glyphs = [...text];
+  const found = await cells(page, line, column, glyphs.length);
+  assert.deepEqual(found.map((cell) => cell.glyph || " ").join(""), text, `line ${line}`);
+  glyphs.forEach((glyph, i) => {
+    if (glyph !== " ") {
+      assert.deepEqual([found[i].foreground, found[i].blink], [foreground, blink], `line ${line} column ${column + i}`);
+    }
+  });
+}
+
+function questionHeaders(lines) {
+  return lines.filter((line) => /^Kysymys \d+$/.test(line));
+}
+
+describe("quiz in the browser", () => {
+  test("the title and the first question in their colours; a right answer's block", async () => {
+    const page = await openQuiz();
+    await waitForLine(page, "3) Ateenassa");
+    await expectCells(page, 0, 0, "TUPERALOMINA V1.0", colour.white);
+    await expectCells(page, 2, 0, "Kysymys ", colour.yellow);
+    await expectCells(page, 2, 8, "1", colour.lightBlue);
+    await expectCells(page, 3, 0, "──────────", colour.blue);
+    await expectCells(page, 4, 0, "Missä järjestettiin ensimmäiset yleisurheilun MM-kisat?", colour.green);
+    for (const [i, option] of ["Helsingissä", "Pariisissa", "Ateenassa"].entries()) {
+      await expectCells(page, 5 + i, 0, `${i + 1}) `, colour.green);
+      await expectCells(page, 5 + i, 3, option, colour.lightGreen);
+    }
+    await page.waitForFunction(() => window.tuperalomina.terminal.buffer.active.cursorY === 8);
+    assert.deepEqual(await cursor(page), { line: 8, column: 0 }, "the wait for the key starts below the options");
+
+    await page.keyboard.type("1");
+    await waitForLine(page, "Kysymys 2");
+    const lines = await screenLines(page);
+    assert.deepEqual(lines.slice(8, 15), ["1", "", "HEY YOUR RIGHT!", "", "Tyypillä on about 1 oikeeta vastausta.", "", "Kysymys 2"]);
+    await expectCells(page, 8, 0, "1", colour.lightGreen);
+    await expectCells(page, 10, 0, "HEY YOUR RIGHT!", colour.lightCyan);
+    await expectCells(page, 12, 0, "Tyypillä on about ", colour.green);
+    await expectCells(page, 12, 18, "1", colour.white);
+    await expectCells(page, 12, 19, " oikeeta vastausta.", colour.green);
+  });
+
+  test("a wrong key is shown in upper case, with the blinking red verdict", async () => {
+    const page = await openQuiz();
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.type("a");
+    await waitForLine(page, "Kysymys 2");
+    await expectCells(page, 8, 0, "A", colour.lightGreen);
+    await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
+    assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
+  });
+
+  test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
+    const page = await openQuiz();
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.type(rightAnswers);
+    await waitForLine(page, credits);
+    const lines = await screenLines(page);
+    assert.deepEqual(questionHeaders(lines), Array.from({ length: 60 }, (_, i) => `Kysymys ${i + 1}`));
+    const creditsLine = lines.lastIndexOf(credits);
+    assert.deepEqual(lines.slice(creditsLine - 2, creditsLine), ["Tyypillä on about 60 oikeeta vastausta.", ""]);
+    await expectCells(page, creditsLine, 0, credits, colour.green);
+
+    await page.keyboard.type("ok");
+    await waitForLine(page, "ok");
+    await page.keyboard.press("Backspace");
+    await waitForLine(page, "o");
+    assert.equal(await page.evaluate(() => window.tuperalomina.lastRun.exitCode), null, "only Enter ends the final wait");
+    await page.keyboard.press("Enter");
+    assert.equal(await exitCode(page), 0);
+    assert.match(await page.textContent("#status"), /exit code 0/);
+    assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the screen is not cleared at the end");
+  });
+
+  for (const { place, keys, before: shownBefore } of [
+    { place: "at the first question", keys: "", before: "3) Ateenassa" },
+    { place: "at the final wait", keys: rightAnswers, before: credits },
+  ]) {
+    test(`Ctrl+C ${place} shows ^C and ends with 255`, async () => {
+      const page = await openQuiz();
+      await waitForLine(page, "3) Ateenassa");
+      await page.keyboard.type(keys);
+      await waitForLine(page, shownBefore);
+      await page.keyboard.press("Control+C");
+      assert.equal(await exitCode(page), 255);
+      const lines = await screenLines(page);
+      assert.deepEqual(lines.slice(-2), [shownBefore, "^C"]);
+      assert.match(await page.textContent("#status"), /exit code 255/);
+    });
+  }
+
+  // After a right answer to question 1: the key's zero answers question 2, its scan code question 3.
+  for (const { key, scanCodeShown, verdict, count } of [
+    { key: "F1", scanCodeShown: ";", verdict: "YOU SUCK!", count: 1 },
+    { key: "Alt+n", scanCodeShown: "1", verdict: "HEY YOUR RIGHT!", count: 2 },
+  ]) {
+    test(`${key} gives two codes, which answer two questions`, async () => {
+      const page = await openQuiz();
+      await waitForLine(page, "3) Ateenassa");
+      await page.keyboard.type("1");
+      await page.keyboard.press(key);
+      await waitForLine(page, "Kysymys 4");
+      const lines = await screenLines(page);
+      const header2 = lines.indexOf("Kysymys 2");
+      const header3 = lines.indexOf("Kysymys 3");
+      assert.deepEqual([lines[header2 + 6], lines[header2 + 8]], ["", "YOU SUCK!"], "the zero shows as an empty cell");
+      assert.deepEqual(
+        [lines[header3 + 6], lines[header3 + 8], lines[header3 + 10]],
+        [scanCodeShown, verdict, `Tyypillä on about ${count} oikeeta vastausta.`],
+      );
+    });
+  }
+});

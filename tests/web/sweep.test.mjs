@@ -1,0 +1,60 @@
+// The three sweeps in the page: the samples handed to WebAudio and the run's length.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { exitCode, newPage, reference, startBrowser } from "./browser.mjs";
+
+const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(() => session.close());
+
+function lastRun(page) {
+  return page.evaluate(() => {
+    const run = window.tuperalomina.lastRun;
+    return {
+      exitCode: run.exitCode,
+      sampleRate: run.sampleRate,
+      samples: Array.from(run.allSamples()),
+      lengthMs: run.endedAt - run.startedAt,
+      playedUntilS: run.nextFrame / run.sampleRate,
+      audioTimeAtEndS: run.audioTimeAtEnd,
+    };
+  });
+}
+
+function referenceSamples(name, rate) {
+  const bytes = reference("sweep-samples", name, String(rate));
+  return Array.from({ length: bytes.length / 2 }, (_, i) => bytes.readInt16LE(2 * i));
+}
+
+describe("sweeps in the browser", () => {
+  for (const name of Object.keys(nominalLengthMs)) {
+    test(`${name} started from its link plays the tone synth's samples, then ends`, async () => {
+      const page = await newPage(session);
+      await page.goto(session.siteUrl);
+      await page.click(`a[href="#${name}"]`);
+      assert.equal(await exitCode(page), 0);
+      const run = await lastRun(page);
+      assert.ok(run.sampleRate > 0, "the click allows sound");
+      assert.equal(run.samples.length, Math.round((nominalLengthMs[name] * run.sampleRate) / 1000));
+      assert.deepEqual(run.samples, referenceSamples(name, run.sampleRate));
+      assert.ok(run.lengthMs >= nominalLengthMs[name], `ended after ${run.lengthMs} ms`);
+      assert.ok(run.audioTimeAtEndS >= run.playedUntilS, "the sound has played when the program ends");
+      assert.equal(page.errors.length, 0, page.errors.join("\n"));
+    });
+  }
+
+  test("opened by its address, before any gesture allows sound, a sweep runs silent with its timing", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#sweep2`);
+    assert.equal(await exitCode(page), 0);
+    const run = await lastRun(page);
+    assert.deepEqual([run.sampleRate, run.samples.length], [0, 0]);
+    assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
+    assert.match(await page.textContent("#status"), /exit code 0 .*without sound/);
+  });
+});
