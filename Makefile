@@ -98,9 +98,11 @@ deb: deps
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
 
-# Prints speed figures of this build; asserts nothing.
-bench: build
+# Prints speed figures of this build and of the browser build; asserts nothing.
+bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
+	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -82,6 +82,15 @@ class KeyQueue {
   }
 }
 
+// Runs `task` in a new turn of the event loop, without the clamping that nested timers get.
+const taskChannel = new MessageChannel();
+const queuedTasks = [];
+taskChannel.port1.onmessage = () => queuedTasks.shift()();
+function inNextTurn(task) {
+  queuedTasks.push(task);
+  taskChannel.port2.postMessage(null);
+}
+
 let audioContext = null;
 
 // Creates or resumes the audio context; browsers allow it only in a user gesture.
@@ -153,7 +162,7 @@ class Run {
     this.waiter = null;
     clearTimeout(waiter.timer);
     // A new turn of the event loop: the page draws and takes events between two waits.
-    setTimeout(() => this.resume(waiter.wakeUp, keysCame), 0);
+    inNextTurn(() => this.resume(waiter.wakeUp, keysCame));
   }
 
   // Continues the program; its exit unwinds out of it as an ExitStatus, which ends the run.
@@ -273,16 +282,8 @@ class Run {
   // millisecond or two turns over message events until its time has come.
   sleep(ms, done) {
     const until = performance.now() + ms;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      if (performance.now() >= until) {
-        channel.port1.close();
-        done();
-      } else {
-        channel.port2.postMessage(null);
-      }
-    };
-    channel.port2.postMessage(null);
+    const check = () => (performance.now() >= until ? done() : inNextTurn(check));
+    inNextTurn(check);
   }
 }
 
