@@ -44,8 +44,8 @@ export async function startBrowser() {
 }
 
 // A fresh page (own context, so nothing carries over) with the page's errors collected.
-export async function newPage(session, { setUp } = {}) {
-  const context = await session.browser.newContext();
+export async function newPage(session, { setUp, contextOptions } = {}) {
+  const context = await session.browser.newContext(contextOptions);
   const page = await context.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));

@@ -87,6 +87,18 @@ describe("the page", () => {
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
   });
 
+  test("on a phone the screen fits and buttons give the keys", async () => {
+    const page = await newPage(session, { contextOptions: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } });
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    const screenWidth = await page.evaluate(() => document.querySelector(".xterm-screen").getBoundingClientRect().right);
+    assert.ok(screenWidth <= 390, `the 80 columns end at ${screenWidth} px`);
+    await page.tap('#touch-keys button[data-keys="1"]');
+    await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
+    await page.tap("#touch-keys button[data-break]");
+    assert.equal(await exitCode(page), 255);
+  });
+
   test("markup in the address is not a program and does not reach the page", async () => {
     const page = await newPage(session);
     const markup = '<img src=x onerror="window.injected=1">';

@@ -94,16 +94,17 @@ describe("quiz in the browser", () => {
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the screen is not cleared at the end");
   });
 
-  for (const { place, keys, before: shownBefore } of [
-    { place: "at the first question", keys: "", before: "3) Ateenassa" },
-    { place: "at the final wait", keys: rightAnswers, before: credits },
+  for (const { breakKey, place, keys, before: shownBefore } of [
+    { breakKey: "Control+C", place: "at the first question", keys: "", before: "3) Ateenassa" },
+    { breakKey: "Control+C", place: "at the final wait", keys: rightAnswers, before: credits },
+    { breakKey: "Control+Pause", place: "at the first question", keys: "", before: "3) Ateenassa" },
   ]) {
-    test(`Ctrl+C ${place} shows ^C and ends with 255`, async () => {
+    test(`${breakKey} ${place} shows ^C and ends with 255`, async () => {
       const page = await openQuiz();
       await waitForLine(page, "3) Ateenassa");
       await page.keyboard.type(keys);
       await waitForLine(page, shownBefore);
-      await page.keyboard.press("Control+C");
+      await page.keyboard.press(breakKey);
       assert.equal(await exitCode(page), 255);
       const lines = await screenLines(page);
       assert.deepEqual(lines.slice(-2), [shownBefore, "^C"]);
