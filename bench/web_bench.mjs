@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { basename } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
-import { newPage, reference, siteDir, startBrowser } from "../tests/web/browser.mjs";
+import { newPage, rightAnswers, siteDir, startBrowser } from "../tests/web/browser.mjs";
 
 const repeats = 10;
 const pauseBeforeKeyMs = 100;
@@ -121,7 +121,7 @@ try {
   console.log(`  median ${median(shown).toFixed(1)} ms, best ${Math.min(...shown).toFixed(1)}, worst ${Math.max(...shown).toFixed(1)}\n`);
 
   const lastPage = visits.at(-1).page;
-  const { parsed, painted } = await keyToBlockTimes(lastPage, reference("right-answers").toString());
+  const { parsed, painted } = await keyToBlockTimes(lastPage, rightAnswers);
   console.log(`Key to its block, 60 answer keys one at a time, ${pauseBeforeKeyMs} ms apart, timed in the page`);
   console.log(`  in the terminal's buffer     median ${median(parsed).toFixed(2)} ms, worst ${Math.max(...parsed).toFixed(2)} ms`);
   console.log(`  at the next animation frame  median ${median(painted).toFixed(2)} ms, worst ${Math.max(...painted).toFixed(2)} ms`);

@@ -3,6 +3,7 @@
 // back cell by cell through xterm.js's buffer.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 import { serveSite } from "../../web/serve.mjs";
@@ -42,6 +43,21 @@ export async function startBrowser() {
     },
   };
 }
+
+// One server and browser for the tests of the calling file: filled in before its first test, closed after its last.
+export function useBrowser() {
+  const session = {};
+  before(async () => {
+    Object.assign(session, await startBrowser());
+  });
+  after(() => session.close());
+  return session;
+}
+
+// The quiz's keys and its last line, from the native build's sources.
+export const rightAnswers = reference("right-answers").toString();
+export const wrongAnswers = reference("wrong-answers").toString();
+export const credits = "Made By: VARTEK & Pelmar";
 
 // A fresh page (own context, so nothing carries over) with the page's errors collected.
 export async function newPage(session, { setUp, contextOptions } = {}) {

@@ -1,19 +1,11 @@
 // The page around the programs: keys typed while loading, a huge paste, a
 // second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { exitCode, newPage, reference, screenLines, startBrowser, waitForLine } from "./browser.mjs";
+import { credits, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine, wrongAnswers } from "./browser.mjs";
 
-const rightAnswers = reference("right-answers").toString();
-const wrongAnswers = reference("wrong-answers").toString();
-const credits = "Made By: VARTEK & Pelmar";
-
-let session;
-before(async () => {
-  session = await startBrowser();
-});
-after(() => session.close());
+const session = useBrowser();
 
 function verdicts(lines) {
   return lines.filter((line) => line === "HEY YOUR RIGHT!" || line === "YOU SUCK!");

@@ -1,17 +1,10 @@
 // The quiz in the page, played by typing into the terminal emulator and read back from its screen.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { cells, colour, cursor, exitCode, newPage, reference, screenLines, startBrowser, waitForLine } from "./browser.mjs";
+import { cells, colour, credits, cursor, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
 
-const rightAnswers = reference("right-answers").toString();
-const credits = "Made By: VARTEK & Pelmar";
-
-let session;
-before(async () => {
-  session = await startBrowser();
-});
-after(() => session.close());
+const session = useBrowser();
 
 async function openQuiz(options) {
   const page = await newPage(session, options);

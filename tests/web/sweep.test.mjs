@@ -1,16 +1,12 @@
 // The three sweeps in the page: the samples handed to WebAudio and the run's length.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { exitCode, newPage, reference, startBrowser } from "./browser.mjs";
+import { exitCode, newPage, reference, useBrowser } from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
-let session;
-before(async () => {
-  session = await startBrowser();
-});
-after(() => session.close());
+const session = useBrowser();
 
 function lastRun(page) {
   return page.evaluate(() => {
