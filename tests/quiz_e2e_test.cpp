@@ -201,7 +201,14 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         PtySession quiz(program_path("quiz"), {{"NO_COLOR", c.no_color}});
         ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
         quiz.type(right_answers());
-        ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", 30s)) << c.name;
+        // The credits and their line end come in two writes: wait for both, with the cursor below them.
+        ASSERT_TRUE(quiz.wait_until(
+            [](const VtermScreen& screen) {
+                return screen.cursor_row() > 0 &&
+                       screen.row_text(screen.cursor_row() - 1) == "Made By: VARTEK & Pelmar";
+            },
+            30s))
+            << c.name;
         const int credits_row = quiz.screen().cursor_row() - 1;
         EXPECT_EQ(quiz.screen().row_text(credits_row - 2), "Tyypillä on about 60 oikeeta vastausta.") << c.name;
         EXPECT_EQ(quiz.screen().cell(credits_row, 0).foreground, c.colours_shown ? green : -1) << c.name;
