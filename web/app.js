@@ -15,6 +15,8 @@ const largestFontSizePx = 22;
 const bytesPerTurn = 4096;
 // How far ahead of the audio clock the first samples of a sweep are scheduled.
 const audioLeadSeconds = 0.03;
+// The PC's text blink: on and off about twice a second (the period is also in style.css).
+const blinkPeriodMs = 460;
 // How long a start waits for the browser to allow sound.
 const audioUnlockWaitMs = 300;
 
@@ -40,7 +42,62 @@ const terminal = new Terminal({
   cursorBlink: true,
   scrollback: 5000,
   drawBoldTextInBrightColors: false,
+  // For the decorations that draw blinking text; the version is pinned.
+  allowProposedApi: true,
 });
+
+// xterm.js keeps the blink attribute but does not draw it: each run of
+// blinking cells gets an overlay in the background colour that comes and goes,
+// all in one phase, as the PC's blinking text did.
+class BlinkOverlays {
+  constructor(terminal) {
+    this.terminal = terminal;
+    this.firstLineToScan = 0;
+    this.overlaid = new Set();
+    terminal.onWriteParsed(() => this.scanNewLines());
+  }
+
+  // After the terminal's reset, which drops the overlays with the lines.
+  reset() {
+    this.firstLineToScan = 0;
+    this.overlaid.clear();
+  }
+
+  // From the first line not yet complete to the cursor's, which may still grow.
+  scanNewLines() {
+    const buffer = this.terminal.buffer.active;
+    const cursorLine = buffer.baseY + buffer.cursorY;
+    for (let y = this.firstLineToScan; y <= cursorLine; ++y) {
+      const line = buffer.getLine(y);
+      for (let x = 0; line && x < columns; ) {
+        const start = x;
+        while (x < columns && line.getCell(x)?.isBlink()) {
+          ++x;
+        }
+        if (x > start) {
+          this.overlay(y, start, x - start, cursorLine);
+        } else {
+          ++x;
+        }
+      }
+    }
+    this.firstLineToScan = cursorLine;
+  }
+
+  overlay(y, x, width, cursorLine) {
+    const key = `${y}:${x}:${width}`;
+    if (this.overlaid.has(key)) {
+      return;
+    }
+    this.overlaid.add(key);
+    const marker = this.terminal.registerMarker(y - cursorLine);
+    const decoration = marker && this.terminal.registerDecoration({ marker, x, width, layer: "top" });
+    decoration?.onRender((element) => {
+      element.classList.add("blink-off");
+      element.style.animationDelay = `-${performance.now() % blinkPeriodMs}ms`;
+    });
+  }
+}
 
 // Keys typed but not yet read by the program, in order: byte arrays and a read offset into the first.
 class KeyQueue {
@@ -287,6 +344,7 @@ class Run {
   }
 }
 
+const blinkOverlays = new BlinkOverlays(terminal);
 let currentRun = null;
 // The programs' module factories, each loaded once.
 const loadedModules = new Map();
@@ -323,6 +381,7 @@ async function start(name) {
   showStatus(`${name}: käynnissä / running`);
   // Each run gets the screen of a new terminal.
   terminal.reset();
+  blinkOverlays.reset();
   terminal.focus();
   if (typeof WebAssembly !== "object") {
     showStatus("Tämä selain ei osaa WebAssemblyä. / This browser has no WebAssembly.", true);

@@ -3,7 +3,8 @@
 // back cell by cell through xterm.js's buffer.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { after, before } from "node:test";
+import assert from "node:assert/strict";
+import { after, afterEach, before } from "node:test";
 import { chromium } from "playwright-core";
 
 import { serveSite } from "../../web/serve.mjs";
@@ -44,11 +45,18 @@ export async function startBrowser() {
   };
 }
 
-// One server and browser for the tests of the calling file: filled in before its first test, closed after its last.
+// One server and browser for the tests of the calling file: filled in before
+// its first test, closed after its last. After each test its pages are closed,
+// and any script error on them fails it.
 export function useBrowser() {
-  const session = {};
+  const session = { pages: [] };
   before(async () => {
     Object.assign(session, await startBrowser());
+  });
+  afterEach(async () => {
+    const pages = session.pages.splice(0);
+    await Promise.all(pages.map((page) => page.context().close()));
+    assert.deepEqual(pages.flatMap((page) => page.errors), [], "script errors on the page");
   });
   after(() => session.close());
   return session;
@@ -65,6 +73,7 @@ export async function newPage(session, { setUp, contextOptions } = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));
+  session.pages?.push(page);
   if (setUp) {
     await setUp(page);
   }

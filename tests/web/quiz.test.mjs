@@ -63,6 +63,11 @@ describe("quiz in the browser", () => {
     await expectCells(page, 8, 0, "A", colour.lightGreen);
     await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
     assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
+    // The emulator does not draw blink: the page's overlay over the verdict does.
+    const overlays = await page.$$eval(".blink-off", (elements) =>
+      elements.map((element) => [element.getBoundingClientRect().width > 0, getComputedStyle(element).animationName]),
+    );
+    assert.deepEqual(overlays, [[true, "pc-blink"]]);
   });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {

@@ -40,7 +40,6 @@ describe("sweeps in the browser", () => {
       assert.deepEqual(run.samples, referenceSamples(name, run.sampleRate));
       assert.ok(run.lengthMs >= nominalLengthMs[name], `ended after ${run.lengthMs} ms`);
       assert.ok(run.audioTimeAtEndS >= run.playedUntilS, "the sound has played when the program ends");
-      assert.equal(page.errors.length, 0, page.errors.join("\n"));
     });
   }
 
