@@ -501,7 +501,16 @@ document.fonts.load(`16px ${fontFamily}`).then(() => {
   fitToWindow();
   terminal.refresh(0, rows - 1);
 });
+// The bytes a terminal sends for the keys pressed before the terminal was there.
+function bytesOfEarlyKeys(keys) {
+  const named = { Enter: "\r", Backspace: "\x7f", Escape: "\x1b", Tab: "\t" };
+  return encoder.encode(keys.map((key) => (key.length === 1 ? key : named[key] ?? "")).join(""));
+}
+
+const earlyKeys = bytesOfEarlyKeys(window.keysBeforeStart ?? []);
+window.keysBeforeStart = null;
 const firstProgram = programOfHash();
 if (firstProgram) {
   start(firstProgram);
+  typeIntoRun(earlyKeys);
 }

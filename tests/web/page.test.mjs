@@ -12,26 +12,29 @@ function verdicts(lines) {
 }
 
 describe("the page", () => {
-  test("keys typed while the program is still loading answer the first questions", async () => {
-    let releaseProgram;
-    const programHeld = new Promise((resolve) => {
-      releaseProgram = resolve;
+  // Held back: the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
+  for (const heldFile of ["xterm.mjs", "quiz.wasm"]) {
+    test(`keys typed while ${heldFile} is still loading answer the first questions`, async () => {
+      let release;
+      const held = new Promise((resolve) => {
+        release = resolve;
+      });
+      const page = await newPage(session, {
+        setUp: (page) =>
+          page.route(`**/${heldFile}`, async (route) => {
+            await held;
+            await route.continue();
+          }),
+      });
+      await page.goto(`${session.siteUrl}#quiz`, { waitUntil: "commit" });
+      await page.waitForFunction(() => document.readyState !== "loading");
+      await page.keyboard.type("1a1");
+      release();
+      await waitForLine(page, "3) Kreikka");
+      assert.deepEqual(verdicts(await screenLines(page)), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!"]);
+      await waitForLine(page, "Tyypillä on about 2 oikeeta vastausta.");
     });
-    const page = await newPage(session, {
-      setUp: (page) =>
-        page.route("**/quiz.wasm", async (route) => {
-          await programHeld;
-          await route.continue();
-        }),
-    });
-    await page.goto(`${session.siteUrl}#quiz`);
-    await page.waitForFunction(() => window.tuperalomina?.lastRun !== null);
-    await page.keyboard.type("1a1");
-    releaseProgram();
-    await waitForLine(page, "3) Kreikka");
-    assert.deepEqual(verdicts(await screenLines(page)), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!"]);
-    await waitForLine(page, "Tyypillä on about 2 oikeeta vastausta.");
-  });
+  }
 
   test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", async () => {
     const page = await newPage(session);
