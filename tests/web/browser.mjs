@@ -62,6 +62,12 @@ export function useBrowser() {
   return session;
 }
 
+// The samples the speaker hands to the sound device for a sweep at a rate.
+export function referenceSamples(name, rate) {
+  const bytes = reference("sweep-samples", name, String(rate));
+  return Array.from({ length: bytes.length / 2 }, (_, i) => bytes.readInt16LE(2 * i));
+}
+
 // The quiz's keys and its last line, from the native build's sources.
 export const rightAnswers = reference("right-answers").toString();
 export const wrongAnswers = reference("wrong-answers").toString();

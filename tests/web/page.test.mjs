@@ -1,9 +1,19 @@
 // The page around the programs: keys typed while loading, a huge paste, a
-// second start, restarts, and what it does where it cannot work.
+// background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { credits, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine, wrongAnswers } from "./browser.mjs";
+import {
+  credits,
+  exitCode,
+  newPage,
+  referenceSamples,
+  rightAnswers,
+  screenLines,
+  useBrowser,
+  waitForLine,
+  wrongAnswers,
+} from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -52,6 +62,24 @@ describe("the page", () => {
     assert.equal(await exitCode(page), 0);
     lines = await screenLines(page);
     assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 60);
+  });
+
+  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", async () => {
+    // A background tab runs its timers at whole seconds at the earliest.
+    const throttleTimers = () => {
+      const setTimeoutAsVisible = window.setTimeout;
+      window.setTimeout = (callback, ms = 0, ...args) =>
+        setTimeoutAsVisible(callback, Math.max(ms, 1000 - (performance.now() % 1000)), ...args);
+    };
+    const page = await newPage(session, { setUp: (page) => page.addInitScript(throttleTimers) });
+    await page.goto(session.siteUrl);
+    await page.click('a[href="#sweep2"]');
+    assert.equal(await exitCode(page), 0);
+    const { rate, samples } = await page.evaluate(() => ({
+      rate: window.tuperalomina.lastRun.sampleRate,
+      samples: Array.from(window.tuperalomina.lastRun.allSamples()),
+    }));
+    assert.deepEqual(samples, referenceSamples("sweep2", rate));
   });
 
   test("a second start while a program runs ends it as a break, then starts the other", async () => {

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { exitCode, newPage, reference, useBrowser } from "./browser.mjs";
+import { exitCode, newPage, referenceSamples, useBrowser } from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
@@ -20,11 +20,6 @@ function lastRun(page) {
       audioTimeAtEndS: run.audioTimeAtEnd,
     };
   });
-}
-
-function referenceSamples(name, rate) {
-  const bytes = reference("sweep-samples", name, String(rate));
-  return Array.from({ length: bytes.length / 2 }, (_, i) => bytes.readInt16LE(2 * i));
 }
 
 describe("sweeps in the browser", () => {
