@@ -55,20 +55,26 @@ describe("quiz in the browser", () => {
     await expectCells(page, 12, 19, " oikeeta vastausta.", colour.green);
   });
 
-  test("a wrong key is shown in upper case, with the blinking red verdict", async () => {
-    const page = await openQuiz();
-    await waitForLine(page, "3) Ateenassa");
-    await page.keyboard.type("a");
-    await waitForLine(page, "Kysymys 2");
-    await expectCells(page, 8, 0, "A", colour.lightGreen);
-    await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
-    assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
-    // The emulator does not draw blink: the page's overlay over the verdict does.
-    const overlays = await page.$$eval(".blink-off", (elements) =>
-      elements.map((element) => [element.getBoundingClientRect().width > 0, getComputedStyle(element).animationName]),
-    );
-    assert.deepEqual(overlays, [[true, "pc-blink"]]);
-  });
+  // Ctrl+Z has no meaning in a page: it is the key of byte 26, shown as its glyph.
+  for (const { key, shown } of [
+    { key: "a", shown: "A" },
+    { key: "Control+z", shown: "→" },
+  ]) {
+    test(`a wrong key (${key}) is echoed as ${shown}, with the blinking red verdict`, async () => {
+      const page = await openQuiz();
+      await waitForLine(page, "3) Ateenassa");
+      await page.keyboard.press(key);
+      await waitForLine(page, "Kysymys 2");
+      await expectCells(page, 8, 0, shown, colour.lightGreen);
+      await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
+      assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
+      // The emulator does not draw blink: the page's overlay over the verdict does.
+      const overlays = await page.$$eval(".blink-off", (elements) =>
+        elements.map((element) => [element.getBoundingClientRect().width > 0, getComputedStyle(element).animationName]),
+      );
+      assert.deepEqual(overlays, [[true, "pc-blink"]]);
+    });
+  }
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
     const page = await openQuiz();
