@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { exitCode, newPage, referenceSamples, useBrowser } from "./browser.mjs";
+import { exitCode, newPage, referenceSamples, screenLines, useBrowser } from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
@@ -37,6 +37,18 @@ describe("sweeps in the browser", () => {
       assert.ok(run.audioTimeAtEndS >= run.playedUntilS, "the sound has played when the program ends");
     });
   }
+
+  test("Ctrl+C during a sweep: the sweep plays to its end, then ^C and 255", async () => {
+    const page = await newPage(session);
+    await page.goto(session.siteUrl);
+    await page.click('a[href="#sweep2"]');
+    await page.keyboard.press("Control+C");
+    assert.equal(await exitCode(page), 255);
+    const run = await lastRun(page);
+    assert.deepEqual(run.samples, referenceSamples("sweep2", run.sampleRate));
+    assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
+    assert.deepEqual(await screenLines(page), ["^C"]);
+  });
 
   test("opened by its address, before any gesture allows sound, a sweep runs silent with its timing", async () => {
     const page = await newPage(session);
