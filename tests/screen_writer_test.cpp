@@ -112,24 +112,29 @@ TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
     EXPECT_EQ(writer.column(), 0);
 }
 
-TEST(ScreenWriter, PlainOutputHasNoSequencesAndUnixLineEnds) {
-    console::ScreenWriter writer(console::ScreenKind::plain, 5);
-    std::string out;
-    writer.clear(out);
-    writer.set_color(14);
-    writer.text("Kysymys \x84", out);
-    writer.line_end(out);
-    EXPECT_EQ(out, "Kysymys ä\n");
-}
-
-TEST(ScreenWriter, MonochromeTerminalClearsAndWrapsWithoutColour) {
-    console::ScreenWriter writer(console::ScreenKind::monochrome, 5);
-    std::string out;
-    writer.clear(out);
-    writer.set_color(132);
-    writer.text("YOU SUCK", out);
-    writer.line_end(out);
-    EXPECT_EQ(out, "\x1b[H\x1b[2JYOU S\r\nUCK\r\n");
+// A clear, a colour, text and a line end on a 5-column screen of each kind without colour.
+TEST(ScreenWriter, KindsWithoutColourWriteNoSgr) {
+    const struct {
+        const char* name;
+        console::ScreenKind kind;
+        std::uint8_t color;
+        const char* cp437_text;
+        std::string expected;
+    } cases[] = {
+        {"plain: no sequences, no wrapping, Unix line ends", console::ScreenKind::plain, 14, "Kysymys \x84",
+         "Kysymys ä\n"},
+        {"monochrome: clears and wraps", console::ScreenKind::monochrome, 132, "YOU SUCK",
+         "\x1b[H\x1b[2JYOU S\r\nUCK\r\n"},
+    };
+    for (const auto& c : cases) {
+        console::ScreenWriter writer(c.kind, 5);
+        std::string out;
+        writer.clear(out);
+        writer.set_color(c.color);
+        writer.text(c.cp437_text, out);
+        writer.line_end(out);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
 }
 
 TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
