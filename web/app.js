@@ -346,6 +346,8 @@ class Run {
 
 const blinkOverlays = new BlinkOverlays(terminal);
 let currentRun = null;
+// The program the latest start asked for: of starts that wait together for a run to end, only it goes on.
+let latestStartName = null;
 // The programs' module factories, each loaded once.
 const loadedModules = new Map();
 
@@ -367,12 +369,21 @@ function loadModule(name) {
   return loadedModules.get(name);
 }
 
+// The run whose program has not ended yet, if there is one.
+function runningRun() {
+  return currentRun && currentRun.exitCode === null ? currentRun : null;
+}
+
 // Starts a program; a program still running is first ended as by a hang-up: break, then its exit.
 async function start(name) {
-  if (currentRun && currentRun.exitCode === null) {
-    const previous = currentRun;
+  latestStartName = name;
+  const previous = runningRun();
+  if (previous) {
     previous.requestBreak();
     await previous.ended;
+    if (latestStartName !== name || runningRun()) {
+      return;  // a later start has taken over, or an equal one has already begun
+    }
   }
   const run = new Run(name);
   currentRun = run;
@@ -432,15 +443,11 @@ function fitToWindow() {
 }
 
 function typeIntoRun(bytes) {
-  if (currentRun && currentRun.exitCode === null) {
-    currentRun.type(bytes);
-  }
+  runningRun()?.type(bytes);
 }
 
 function breakRun() {
-  if (currentRun && currentRun.exitCode === null) {
-    currentRun.requestBreak();
-  }
+  runningRun()?.requestBreak();
 }
 
 // Ctrl+C is the break key, as a terminal's interrupt key is; what follows it in the same input goes too.

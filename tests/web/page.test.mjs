@@ -97,6 +97,32 @@ describe("the page", () => {
     );
   });
 
+  test("two starts at once while a program runs: only the later one runs", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    await page.evaluate(() => {
+      const shared = window.tuperalomina;
+      let lastRun = shared.lastRun;
+      window.firstRun = lastRun;
+      window.runsStarted = [];
+      Object.defineProperty(shared, "lastRun", {
+        get: () => lastRun,
+        set: (run) => {
+          lastRun = run;
+          window.runsStarted.push(run);
+        },
+      });
+      document.querySelector('a[href="#sweep1"]').click();
+      document.querySelector('a[href="#sweep2"]').click();
+    });
+    assert.equal(await exitCode(page), 0);
+    assert.deepEqual(
+      await page.evaluate(() => [window.firstRun.exitCode, window.runsStarted.map((run) => run.name)]),
+      [255, ["sweep2"]],
+    );
+  });
+
   test("a program that has ended starts again from its link without a reload", async () => {
     const page = await newPage(session);
     await page.goto(`${session.siteUrl}#quiz`);
