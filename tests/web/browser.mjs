@@ -86,12 +86,12 @@ export async function newPage(session, { setUp, contextOptions } = {}) {
   return page;
 }
 
-// Every line of the terminal, scrollback first, without trailing blanks.
+// Every line of the terminal, scrollback first, without trailing blanks; none before the page has its terminal.
 export function screenLines(page) {
   return page.evaluate(() => {
-    const buffer = window.tuperalomina.terminal.buffer.active;
+    const buffer = window.tuperalomina?.terminal.buffer.active;
     const lines = [];
-    for (let y = 0; y < buffer.length; ++y) {
+    for (let y = 0; buffer && y < buffer.length; ++y) {
       lines.push(buffer.getLine(y).translateToString(true).replace(/ +$/, ""));
     }
     while (lines.length > 0 && lines[lines.length - 1] === "") {
@@ -125,7 +125,7 @@ export function cells(page, line, column, count) {
 export async function waitForLine(page, text, { partial = false, timeout = 15000 } = {}) {
   const giveUpAt = Date.now() + timeout;
   for (;;) {
-    const lines = await page.evaluate(() => window.tuperalomina !== undefined).then((ready) => (ready ? screenLines(page) : []));
+    const lines = await screenLines(page);
     if (lines.some((line) => (partial ? line.includes(text) : line === text))) {
       return;
     }
