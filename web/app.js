@@ -67,11 +67,13 @@ class BlinkOverlays {
   scanNewLines() {
     const buffer = this.terminal.buffer.active;
     const cursorLine = buffer.baseY + buffer.cursorY;
+    // One cell object read into again and again: this runs after every write.
+    const cell = buffer.getNullCell();
     for (let y = this.firstLineToScan; y <= cursorLine; ++y) {
       const line = buffer.getLine(y);
       for (let x = 0; line && x < columns; ) {
         const start = x;
-        while (x < columns && line.getCell(x)?.isBlink()) {
+        while (x < columns && line.getCell(x, cell)?.isBlink()) {
           ++x;
         }
         if (x > start) {
