@@ -1,14 +1,14 @@
-#include "console.h"
+#include "console/console.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "control_bytes.h"
-#include "key_decoder.h"
-#include "screen_writer.h"
-#include "terminal.h"
+#include "console/core/control_bytes.h"
+#include "console/core/key_decoder.h"
+#include "console/core/screen_writer.h"
+#include "console/terminal.h"
 
 namespace console {
 

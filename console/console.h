@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "counted_string.h"
+#include "console/core/counted_string.h"
 
 namespace console {
 

@@ -1,13 +1,13 @@
-#include "speaker.h"
+#include "console/speaker.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
-#include "audio_device.h"
-#include "clock.h"
-#include "tone_synth.h"
+#include "console/audio_device.h"
+#include "console/clock.h"
+#include "console/core/tone_synth.h"
 
 namespace console {
 

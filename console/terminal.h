@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen_kind.h"
+#include "console/core/screen_kind.h"
 
 namespace console {
 

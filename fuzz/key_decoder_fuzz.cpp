@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/core/key_decoder.h"
 
 namespace {
 

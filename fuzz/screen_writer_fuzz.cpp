@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_writer.h"
+#include "console/core/screen_writer.h"
 
 namespace {
 

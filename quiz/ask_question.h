@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/counted_string.h"
+#include "console/core/counted_string.h"
 
 // Right answers so far; the main sequence sets it to 0 before the first question.
 extern std::int16_t score;

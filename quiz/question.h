@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/counted_string.h"
+#include "console/core/counted_string.h"
 
 struct Question {
     std::int16_t number;

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "console/counted_string.h"
+#include "console/core/counted_string.h"
 #include "quiz/question.h"
 
 using console::operator""_cp437;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/tone_synth.h"
+#include "console/core/tone_synth.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
 #include "tests/quiz_answers.h"

@@ -1,6 +1,6 @@
-#include "console/counted_string.h"
+#include "console/core/counted_string.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/key_decoder.h"
+#include "console/core/cp437.h"
+#include "console/core/key_decoder.h"
 #include "pty_session.h"
 #include "quiz/question_bank.h"
 

@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "console/core/screen_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "console/core/cp437.h"
 
 namespace {
 

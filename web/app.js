@@ -263,7 +263,7 @@ class Run {
     return all;
   }
 
-  // The console edges' side in the page (see console/web_host.js).
+  // The console edges' side in the page (see console/web/web_host.js).
   host() {
     return {
       write: (bytes) => terminal.write(bytes),

@@ -1,5 +1,5 @@
 """Writes a WOFF2 font holding only the glyphs the console can show: the 256
-characters of code page 437, as listed in console/cp437.h.
+characters of code page 437, as listed in console/core/cp437.h.
 
 Usage: subset_font.py CP437_HEADER FONT_FILE OUTPUT_WOFF2
 """

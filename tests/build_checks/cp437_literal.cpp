@@ -1,5 +1,5 @@
 // Built twice by the tests: a text code page 437 has must build, one it lacks must not.
-#include "console/counted_string.h"
+#include "console/core/counted_string.h"
 
 using console::operator""_cp437;
 

@@ -1,5 +1,5 @@
 // The clock edge in a browser: the page's clock, and waits that return to its event loop.
-#include "clock.h"
+#include "console/clock.h"
 
 #include <emscripten.h>
 

@@ -1,6 +1,6 @@
 // The terminal edge in a browser: the page's terminal emulator is the screen
 // and its keys the keyboard, through the functions of web_host.js.
-#include "terminal.h"
+#include "console/terminal.h"
 
 extern "C" {
 void web_terminal_write(const char* bytes, unsigned long length);

@@ -1,11 +1,11 @@
-#include "key_decoder.h"
+#include "console/core/key_decoder.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string_view>
 
-#include "control_bytes.h"
-#include "cp437.h"
+#include "console/core/control_bytes.h"
+#include "console/core/cp437.h"
 
 namespace console {
 

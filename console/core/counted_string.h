@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "cp437.h"
+#include "console/core/cp437.h"
 
 namespace console {
 

@@ -1,11 +1,11 @@
-#include "screen_writer.h"
+#include "console/core/screen_writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 
-#include "control_bytes.h"
-#include "cp437.h"
+#include "console/core/control_bytes.h"
+#include "console/core/cp437.h"
 
 namespace console {
 

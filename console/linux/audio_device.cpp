@@ -1,4 +1,4 @@
-#include "audio_device.h"
+#include "console/audio_device.h"
 
 #include <alsa/asoundlib.h>
 #include <cerrno>

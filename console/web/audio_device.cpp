@@ -1,6 +1,6 @@
 // The audio edge in a browser: the page's WebAudio context, through the
 // functions of web_host.js.
-#include "audio_device.h"
+#include "console/audio_device.h"
 
 extern "C" {
 // The context's sample rate, or 0 when sound is blocked or there is no output.

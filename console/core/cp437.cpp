@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "console/core/cp437.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "console/clock.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "tone_synth.h"
+#include "console/core/tone_synth.h"
 
 #include <cmath>
 
