@@ -20,8 +20,9 @@ FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
 WEB_DIR ?= build-web
 SITE_DIR = $(WEB_DIR)/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli
-# For `make test-web`: the browser the tests drive.
-BROWSER_PACKAGES = chromium
+# For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
+BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
+BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
 
 .PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench clean
@@ -55,11 +56,15 @@ web:
 serve: web
 	node web/serve.mjs $(SITE_DIR) $(SERVE_PORT)
 
-# The page in Debian's Chromium, headless, driven by playwright-core; the
+# The page in each engine: Debian's Chromium and Firefox ESR headless, driven by
+# puppeteer-core, and WebKitGTK through WebKitWebDriver on its own Xvfb; the
 # native build gives the tests their reference answers and samples.
 test-web: web build
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
-	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node --test tests/web/
+	@failed=""; for engine in $(BROWSER_ENGINES); do \
+		echo "Browser tests in $$engine"; \
+		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine node --test tests/web/ || failed="$$failed $$engine"; \
+	done; [ -z "$$failed" ] || { echo "Browser tests failed in:$$failed" >&2; exit 1; }
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON

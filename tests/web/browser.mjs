@@ -1,26 +1,133 @@
-// The browser tests' fixture: the built site served on localhost, Debian's
-// Chromium driven headless by playwright-core, and the page's terminal read
-// back cell by cell through xterm.js's buffer.
+// The browser tests' fixture: the built site served on localhost, a browser
+// engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
+// back cell by cell through xterm.js's buffer. Every engine's page has the same
+// small interface: goto(url), evaluate(fn, arg), keyboard.type/press/down/up,
+// click(selector), tap(selector); Chromium and Firefox are driven by
+// puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import assert from "node:assert/strict";
-import { after, afterEach, before } from "node:test";
-import { chromium } from "playwright-core";
+import { after, afterEach, before, beforeEach } from "node:test";
+import puppeteer from "puppeteer-core";
 
 import { serveSite } from "../../web/serve.mjs";
+import { startWebKit } from "./webdriver.mjs";
 
 const projectDir = new URL("../..", import.meta.url).pathname;
 // Where `make web` and `make build` put their output; the Makefile passes them.
 export const siteDir = process.env.SITE_DIR || join(projectDir, "build-web/site");
 const binDir = process.env.BIN_DIR || join(projectDir, "build/bin");
 
+export const engine = process.env.BROWSER || "chromium";
+const engines = ["chromium", "firefox", "webkit"];
+assert.ok(engines.includes(engine), `BROWSER is one of ${engines.join(", ")}`);
+
+// What the engine's driver can do; a test that needs more says so and is skipped there.
+export const can = {
+  // run a script in each new document before the page's own
+  runScriptFirst: engine !== "webkit",
+  // give touch events and a phone's viewport
+  emulatePhone: engine === "chromium",
+  // play sound on a machine without a sound device (Firefox's audio context then never runs)
+  playSound: engine !== "firefox",
+};
+
 // ANSI palette indexes as xterm.js reports them, for the PC colours the quiz uses.
 export const colour = {
   red: 1, green: 2, blue: 4, lightGreen: 10, yellow: 11, lightBlue: 12, lightCyan: 14, white: 15,
 };
 
-function installedChromium() {
-  return process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+function installed(program) {
+  return execFileSync("sh", ["-c", `command -v ${program}`], { encoding: "utf8" }).trim();
+}
+
+// Debian's Chromium or Firefox ESR through puppeteer-core; as root, Chromium needs its sandbox off.
+async function startPuppeteer() {
+  const browser =
+    engine === "chromium"
+      ? await puppeteer.launch({
+          browser: "chrome",
+          executablePath: process.env.CHROMIUM || installed("chromium"),
+          args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"].concat(
+            process.getuid() === 0 ? ["--no-sandbox"] : [],
+          ),
+        })
+      : await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || installed("firefox-esr") });
+  return {
+    browser,
+    async newPage({ viewport, initScript } = {}) {
+      const context = await browser.createBrowserContext();
+      const driven = await context.newPage();
+      const errors = [];
+      driven.on("pageerror", (error) => errors.push(error.message));
+      if (viewport) {
+        await driven.setViewport({ ...viewport, ...(can.emulatePhone && viewport.phone ? { hasTouch: true, isMobile: true } : {}) });
+      }
+      if (initScript) {
+        await driven.evaluateOnNewDocument(initScript);
+      }
+      const keyboard = driven.keyboard;
+      return {
+        engine,
+        driven,
+        async goto(url, { waitForLoad = true } = {}) {
+          const navigated = driven.goto(url);
+          if (waitForLoad) {
+            await navigated;
+          } else {
+            navigated.catch(() => {});
+          }
+        },
+        evaluateScript: (expression) => driven.evaluate(expression),
+        keyboard: {
+          type: (text) => keyboard.type(text),
+          async press(combination) {
+            const names = combination.split(/\+(?=.)/);
+            for (const name of names.slice(0, -1)) {
+              await keyboard.down(name);
+            }
+            await keyboard.press(names.at(-1));
+            for (const name of names.slice(0, -1).reverse()) {
+              await keyboard.up(name);
+            }
+          },
+          down: (name) => keyboard.down(name),
+          up: (name) => keyboard.up(name),
+        },
+        click: (selector) => driven.click(selector),
+        tap: (selector) => driven.tap(selector),
+        scriptErrors: async () => errors,
+        close: () => context.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// Serves the site with a way to hold back a file's answers until released.
+async function startServer() {
+  const { server, url } = await serveSite(siteDir);
+  const held = new Map();
+  const [answer] = server.listeners("request");
+  server.removeAllListeners("request");
+  server.on("request", async (request, response) => {
+    await held.get(basename(new URL(request.url, url).pathname))?.answered;
+    answer(request, response);
+  });
+  const release = (name) => {
+    held.get(name)?.release();
+    held.delete(name);
+  };
+  return {
+    server,
+    url,
+    hold(name) {
+      let answer;
+      held.set(name, { answered: new Promise((resolve) => (answer = resolve)), release: () => answer() });
+      return () => release(name);
+    },
+    releaseAll: () => [...held.keys()].forEach(release),
+  };
 }
 
 // Reference data from the native build (tests/browser_test_reference.cpp).
@@ -30,14 +137,13 @@ export function reference(...args) {
 
 // Starts the server and the browser; `close` stops both.
 export async function startBrowser() {
-  const { server, url } = await serveSite(siteDir);
-  const browser = await chromium.launch({
-    executablePath: installedChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
+  const { server, url, hold, releaseAll } = await startServer();
+  const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer();
   return {
     siteUrl: url,
     browser,
+    hold,
+    releaseHeldFiles: releaseAll,
     async close() {
       await browser.close();
       server.close();
@@ -50,16 +156,28 @@ export async function startBrowser() {
 // and any script error on them fails it.
 export function useBrowser() {
   const session = { pages: [] };
+  const closePages = async () => {
+    session.releaseHeldFiles?.();
+    const pages = session.pages.splice(0);
+    const errors = await Promise.all(pages.map((page) => page.scriptErrors().catch((error) => [error.message])));
+    await Promise.all(pages.map((page) => page.close()));
+    return errors.flat();
+  };
   before(async () => {
     Object.assign(session, await startBrowser());
   });
+  // The pages of a test that skipped itself midway: its afterEach hooks do not run.
+  beforeEach(closePages);
   afterEach(async () => {
-    const pages = session.pages.splice(0);
-    await Promise.all(pages.map((page) => page.context().close()));
-    assert.deepEqual(pages.flatMap((page) => page.errors), [], "script errors on the page");
+    assert.deepEqual(await closePages(), [], "script errors on the page");
   });
   after(() => session.close());
   return session;
+}
+
+// Holds back the site's answer for file `name` until the function it returns is called.
+export function holdFile(session, name) {
+  return session.hold(name);
 }
 
 // The samples the speaker hands to the sound device for a sweep at a rate.
@@ -73,17 +191,56 @@ export const rightAnswers = reference("right-answers").toString();
 export const wrongAnswers = reference("wrong-answers").toString();
 export const credits = "Made By: VARTEK & Pelmar";
 
-// A fresh page (own context, so nothing carries over) with the page's errors collected.
-export async function newPage(session, { setUp, contextOptions } = {}) {
-  const context = await session.browser.newContext(contextOptions);
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (error) => page.errors.push(error.message));
+// A fresh page (nothing carries over from another) with the page's errors collected.
+// `viewport`: { width, height, phone }; `initScript`: a function run first in each document.
+export async function newPage(session, options = {}) {
+  const page = await session.browser.newPage(options);
   session.pages?.push(page);
-  if (setUp) {
-    await setUp(page);
-  }
+  // The value of `fn(arg)` in the page, awaited, as it comes through JSON.
+  page.evaluate = async (fn, arg) => {
+    const json = await page.evaluateScript(
+      `Promise.resolve((${fn})(${JSON.stringify(arg)})).then((value) => JSON.stringify({ value }))`,
+    );
+    return JSON.parse(json).value;
+  };
+  const goto = page.goto;
+  // Returns once the document at `url` has loaded or, without `waitForLoad`, once it is being shown.
+  page.goto = async (url, { waitForLoad = true } = {}) => {
+    await goto(url, { waitForLoad });
+    await waitFor(
+      page,
+      ([href, waitForLoad]) =>
+        location.href === href && (waitForLoad ? document.readyState === "complete" : document.readyState !== "loading"),
+      [new URL(url).href, waitForLoad],
+      { retry: true },
+    );
+  };
   return page;
+}
+
+// Waits until `fn(arg)` in the page is truthy, and gives its value; `retry`: an
+// evaluation that fails (the document being replaced) is tried again.
+export async function waitFor(page, fn, arg, { timeout = 15000, retry = false } = {}) {
+  const giveUpAt = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg).catch((error) => {
+      if (!retry) {
+        throw error;
+      }
+    });
+    if (value) {
+      return value;
+    }
+    if (Date.now() > giveUpAt) {
+      throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// The text of the first element that `selector` finds.
+export function textContent(page, selector) {
+  return page.evaluate((selector) => document.querySelector(selector).textContent, selector);
 }
 
 // Every line of the terminal, scrollback first, without trailing blanks; none before the page has its terminal.
@@ -138,7 +295,7 @@ export async function waitForLine(page, text, { partial = false, timeout = 15000
 
 // Waits for the running program's end; its exit code (null if it crashed).
 export async function exitCode(page, timeout = 15000) {
-  await page.waitForFunction(() => window.tuperalomina.lastRun?.endedAt != null, null, { timeout });
+  await waitFor(page, () => window.tuperalomina?.lastRun?.endedAt != null, null, { timeout });
   return page.evaluate(() => window.tuperalomina.lastRun.exitCode);
 }
 

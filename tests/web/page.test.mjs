@@ -4,13 +4,18 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import {
+  can,
   credits,
+  engine,
   exitCode,
+  holdFile,
   newPage,
   referenceSamples,
   rightAnswers,
   screenLines,
+  textContent,
   useBrowser,
+  waitFor,
   waitForLine,
   wrongAnswers,
 } from "./browser.mjs";
@@ -25,19 +30,9 @@ describe("the page", () => {
   // Held back: the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
   for (const heldFile of ["xterm.mjs", "quiz.wasm"]) {
     test(`keys typed while ${heldFile} is still loading answer the first questions`, async () => {
-      let release;
-      const held = new Promise((resolve) => {
-        release = resolve;
-      });
-      const page = await newPage(session, {
-        setUp: (page) =>
-          page.route(`**/${heldFile}`, async (route) => {
-            await held;
-            await route.continue();
-          }),
-      });
-      await page.goto(`${session.siteUrl}#quiz`, { waitUntil: "commit" });
-      await page.waitForFunction(() => document.readyState !== "loading");
+      const release = holdFile(session, heldFile);
+      const page = await newPage(session);
+      await page.goto(`${session.siteUrl}#quiz`, { waitForLoad: false });
       await page.keyboard.type("1a1");
       release();
       await waitForLine(page, "3) Kreikka");
@@ -54,7 +49,7 @@ describe("the page", () => {
     await page.evaluate((text) => window.tuperalomina.terminal.paste(text), paste);
     assert.equal(await page.evaluate(() => 6 * 7), 42, "the page runs scripts while the paste is read");
     await waitForLine(page, credits, { timeout: 60000 });
-    await page.waitForFunction(() => window.tuperalomina.lastRun.keys.empty, null, { timeout: 60000 });
+    await waitFor(page, () => window.tuperalomina.lastRun.keys.empty, null, { timeout: 60000 });
     let lines = await screenLines(page);
     assert.deepEqual(verdicts(lines), Array(60).fill("YOU SUCK!"));
     assert.deepEqual(lines.slice(-2), ["x".repeat(80), "x".repeat(46)], "126 characters echoed, over two lines");
@@ -64,14 +59,16 @@ describe("the page", () => {
     assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 60);
   });
 
-  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", async () => {
+  const noScriptFirst = !can.runScriptFirst && `${engine}'s driver cannot run a script before the page's`;
+
+  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", { skip: noScriptFirst }, async () => {
     // A background tab runs its timers at whole seconds at the earliest.
     const throttleTimers = () => {
       const setTimeoutAsVisible = window.setTimeout;
       window.setTimeout = (callback, ms = 0, ...args) =>
         setTimeoutAsVisible(callback, Math.max(ms, 1000 - (performance.now() % 1000)), ...args);
     };
-    const page = await newPage(session, { setUp: (page) => page.addInitScript(throttleTimers) });
+    const page = await newPage(session, { initScript: throttleTimers });
     await page.goto(session.siteUrl);
     await page.click('a[href="#sweep2"]');
     assert.equal(await exitCode(page), 0);
@@ -136,12 +133,19 @@ describe("the page", () => {
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
   });
 
-  test("on a phone the screen fits and buttons give the keys", async () => {
-    const page = await newPage(session, { contextOptions: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } });
+  test("on a phone the screen fits and buttons give the keys", async (t) => {
+    const page = await newPage(session, { viewport: { width: 390, height: 844, phone: true } });
     await page.goto(`${session.siteUrl}#quiz`);
     await waitForLine(page, "3) Ateenassa");
-    const screenWidth = await page.evaluate(() => document.querySelector(".xterm-screen").getBoundingClientRect().right);
-    assert.ok(screenWidth <= 390, `the 80 columns end at ${screenWidth} px`);
+    const [screenRight, viewportWidth] = await page.evaluate(() => [
+      document.querySelector(".xterm-screen").getBoundingClientRect().right,
+      innerWidth,
+    ]);
+    assert.ok(screenRight <= viewportWidth, `the 80 columns end at ${screenRight} px of ${viewportWidth}`);
+    if (!can.emulatePhone) {
+      t.skip(`${engine}'s driver has no phone to emulate: no touch keys to tap`);
+      return;
+    }
     await page.tap('#touch-keys button[data-keys="1"]');
     await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
     await page.tap("#touch-keys button[data-break]");
@@ -153,18 +157,17 @@ describe("the page", () => {
     const markup = '<img src=x onerror="window.injected=1">';
     await page.goto(`${session.siteUrl}#${encodeURIComponent(markup)}`);
     await page.goto(`${session.siteUrl}#${markup}`);
-    await page.waitForLoadState("load");
     assert.deepEqual(
-      await page.evaluate(() => [window.tuperalomina.lastRun, window.injected, document.querySelectorAll("img").length]),
-      [null, undefined, 0],
+      await page.evaluate(() => [window.tuperalomina.lastRun, "injected" in window, document.querySelectorAll("img").length]),
+      [null, false, 0],
     );
-    assert.match(await page.textContent("#status"), /Choose a program/);
+    assert.match(await textContent(page, "#status"), /Choose a program/);
   });
 
-  test("without WebAssembly, a start says so", async () => {
-    const page = await newPage(session, { setUp: (page) => page.addInitScript(() => delete window.WebAssembly) });
+  test("without WebAssembly, a start says so", { skip: noScriptFirst }, async () => {
+    const page = await newPage(session, { initScript: () => delete window.WebAssembly });
     await page.goto(`${session.siteUrl}#quiz`);
-    await page.waitForFunction(() => document.getElementById("status").classList.contains("problem"));
-    assert.match(await page.textContent("#status"), /no WebAssembly/);
+    await waitFor(page, () => document.getElementById("status").classList.contains("problem"));
+    assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });
 });

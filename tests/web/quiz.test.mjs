@@ -2,7 +2,20 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { cells, colour, credits, cursor, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
+import {
+  cells,
+  colour,
+  credits,
+  cursor,
+  exitCode,
+  newPage,
+  rightAnswers,
+  screenLines,
+  textContent,
+  useBrowser,
+  waitFor,
+  waitForLine,
+} from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -41,7 +54,7 @@ describe("quiz in the browser", () => {
       await expectCells(page, 5 + i, 0, `${i + 1}) `, colour.green);
       await expectCells(page, 5 + i, 3, option, colour.lightGreen);
     }
-    await page.waitForFunction(() => window.tuperalomina.terminal.buffer.active.cursorY === 8);
+    await waitFor(page, () => window.tuperalomina.terminal.buffer.active.cursorY === 8);
     assert.deepEqual(await cursor(page), { line: 8, column: 0 }, "the wait for the key starts below the options");
 
     await page.keyboard.type("1");
@@ -68,9 +81,13 @@ describe("quiz in the browser", () => {
       await expectCells(page, 8, 0, shown, colour.lightGreen);
       await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
       assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
-      // The emulator does not draw blink: the page's overlay over the verdict does.
-      const overlays = await page.$$eval(".blink-off", (elements) =>
-        elements.map((element) => [element.getBoundingClientRect().width > 0, getComputedStyle(element).animationName]),
+      // The emulator does not draw blink: the page's overlay over the verdict does, when the screen is next drawn.
+      await waitFor(page, () => document.querySelector(".blink-off") !== null);
+      const overlays = await page.evaluate(() =>
+        [...document.querySelectorAll(".blink-off")].map((element) => [
+          element.getBoundingClientRect().width > 0,
+          getComputedStyle(element).animationName,
+        ]),
       );
       assert.deepEqual(overlays, [[true, "pc-blink"]]);
     });
@@ -94,7 +111,7 @@ describe("quiz in the browser", () => {
     assert.equal(await page.evaluate(() => window.tuperalomina.lastRun.exitCode), null, "only Enter ends the final wait");
     await page.keyboard.press("Enter");
     assert.equal(await exitCode(page), 0);
-    assert.match(await page.textContent("#status"), /exit code 0/);
+    assert.match(await textContent(page, "#status"), /exit code 0/);
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the screen is not cleared at the end");
   });
 
@@ -112,7 +129,7 @@ describe("quiz in the browser", () => {
       assert.equal(await exitCode(page), 255);
       const lines = await screenLines(page);
       assert.deepEqual(lines.slice(-2), [shownBefore, "^C"]);
-      assert.match(await page.textContent("#status"), /exit code 255/);
+      assert.match(await textContent(page, "#status"), /exit code 255/);
     });
   }
 

@@ -2,11 +2,12 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { exitCode, newPage, referenceSamples, screenLines, useBrowser } from "./browser.mjs";
+import { can, engine, exitCode, newPage, referenceSamples, screenLines, textContent, useBrowser } from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
 const session = useBrowser();
+const noSound = `${engine} plays no sound on a machine without a sound device`;
 
 function lastRun(page) {
   return page.evaluate(() => {
@@ -24,16 +25,21 @@ function lastRun(page) {
 
 describe("sweeps in the browser", () => {
   for (const name of Object.keys(nominalLengthMs)) {
-    test(`${name} started from its link plays the tone synth's samples, then ends`, async () => {
+    test(`${name} started from its link plays the tone synth's samples, then ends`, async (t) => {
       const page = await newPage(session);
       await page.goto(session.siteUrl);
       await page.click(`a[href="#${name}"]`);
       assert.equal(await exitCode(page), 0);
       const run = await lastRun(page);
+      assert.ok(run.lengthMs >= nominalLengthMs[name], `ended after ${run.lengthMs} ms`);
+      if (!can.playSound) {
+        assert.deepEqual([run.sampleRate, run.samples.length], [0, 0]);
+        t.skip(`${noSound}: it ran silent with its timing`);
+        return;
+      }
       assert.ok(run.sampleRate > 0, "the click allows sound");
       assert.equal(run.samples.length, Math.round((nominalLengthMs[name] * run.sampleRate) / 1000));
       assert.deepEqual(run.samples, referenceSamples(name, run.sampleRate));
-      assert.ok(run.lengthMs >= nominalLengthMs[name], `ended after ${run.lengthMs} ms`);
       assert.ok(run.audioTimeAtEndS >= run.playedUntilS, "the sound has played when the program ends");
     });
   }
@@ -45,7 +51,7 @@ describe("sweeps in the browser", () => {
     await page.keyboard.press("Control+C");
     assert.equal(await exitCode(page), 255);
     const run = await lastRun(page);
-    assert.deepEqual(run.samples, referenceSamples("sweep2", run.sampleRate));
+    assert.deepEqual(run.samples, can.playSound ? referenceSamples("sweep2", run.sampleRate) : []);
     assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
     assert.deepEqual(await screenLines(page), ["^C"]);
   });
@@ -57,6 +63,6 @@ describe("sweeps in the browser", () => {
     const run = await lastRun(page);
     assert.deepEqual([run.sampleRate, run.samples.length], [0, 0]);
     assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
-    assert.match(await page.textContent("#status"), /exit code 0 .*without sound/);
+    assert.match(await textContent(page, "#status"), /exit code 0 .*without sound/);
   });
 });

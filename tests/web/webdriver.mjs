@@ -1,0 +1,214 @@
+// WebKitGTK for the browser tests: WebKitWebDriver on its own Xvfb display,
+// one WebDriver session (a fresh MiniBrowser) per page, spoken to over HTTP.
+import { spawn } from "node:child_process";
+import { request } from "node:http";
+import { createServer } from "node:net";
+
+// The WebDriver key values of the named keys the tests press.
+const namedKeys = {
+  Backspace: "\uE003", Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Control: "\uE009", Alt: "\uE00A",
+  Pause: "\uE00B", Escape: "\uE00C", PageUp: "\uE00E", PageDown: "\uE00F", End: "\uE010", Home: "\uE011",
+  ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015", Insert: "\uE016",
+  Delete: "\uE017", Meta: "\uE03D",
+  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, String.fromCharCode(0xe031 + i)])),
+};
+const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+
+function keyValue(name) {
+  const value = namedKeys[name] ?? ([...name].length === 1 ? name : undefined);
+  if (value === undefined) {
+    throw new Error(`no WebDriver key for ${JSON.stringify(name)}`);
+  }
+  return value;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+    probe.once("error", reject);
+  });
+}
+
+// Xvfb on a display of its own. A display taken in another mount namespace (a
+// chroot's /tmp) shows only as a listening socket that could not be made: then
+// the next display is tried.
+async function startXvfb() {
+  const first = 100 + Math.floor(Math.random() * 800);
+  for (let number = first; number < first + 50; ++number) {
+    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    });
+    let complaints = "";
+    xvfb.stderr.on("data", (data) => (complaints += data));
+    const ready = await new Promise((resolve, reject) => {
+      xvfb.once("error", reject);
+      xvfb.once("exit", () => resolve(false));
+      xvfb.stdio[3].once("data", () => resolve(true));
+    });
+    // Its complaints come on another pipe: give them a moment to arrive.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    if (ready && !/failed|already running/.test(complaints)) {
+      return { xvfb, display: `:${number}` };
+    }
+    xvfb.kill();
+  }
+  throw new Error("Xvfb found no free display");
+}
+
+function call(port, method, path, body) {
+  return new Promise((resolve, reject) => {
+    const sent = body === undefined ? "" : JSON.stringify(body);
+    const ask = request(
+      { host: "127.0.0.1", port, method, path, headers: { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(sent) } },
+      (response) => {
+        let text = "";
+        response.setEncoding("utf8");
+        response.on("data", (data) => (text += data));
+        response.on("end", () => {
+          const { value } = JSON.parse(text || "{}");
+          if (response.statusCode === 200) {
+            resolve(value);
+          } else {
+            reject(new Error(`WebDriver ${method} ${path}: ${value?.error}: ${value?.message}`));
+          }
+        });
+      },
+    );
+    ask.once("error", reject);
+    // A browser that has crashed leaves its command unanswered.
+    ask.setTimeout(90000, () => ask.destroy(new Error(`WebDriver ${method} ${path}: no answer in 90 s`)));
+    ask.end(sent);
+  });
+}
+
+// The driver has one session at a time, and a closed one may take a moment to go.
+async function newSession(port) {
+  for (let tries = 0; ; ++tries) {
+    try {
+      return await call(port, "POST", "/session", {
+        // Navigation returns at once: browser.mjs waits for the document, so nothing waits on a held file.
+        capabilities: { alwaysMatch: { pageLoadStrategy: "none", timeouts: { script: 60000 } } },
+      });
+    } catch (error) {
+      if (tries === 50 || !/Maximum number of active sessions/.test(error.message)) {
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
+// A page in its own session: the interface browser.mjs gives every engine.
+async function openPage(port, { viewport }) {
+  const { sessionId } = await newSession(port);
+  const session = (method, path, body) => call(port, method, `/session/${sessionId}${path}`, body);
+  const keys = (actions) => session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  const press = (name) => [
+    { type: "keyDown", value: keyValue(name) },
+    { type: "keyUp", value: keyValue(name) },
+  ];
+  const element = async (selector) => (await session("POST", "/element", { using: "css selector", value: selector }))[elementKey];
+  // No script runs before the page's own here: errors are caught from the first evaluation in a document on.
+  const script = (expression) =>
+    session("POST", "/execute/sync", {
+      script: `if (!window.testErrors) {
+          window.testErrors = [];
+          addEventListener("error", (event) => window.testErrors.push(event.message));
+          addEventListener("unhandledrejection", (event) => window.testErrors.push(String(event.reason)));
+        }
+        return ${expression};`,
+      args: [],
+    });
+  const page = {
+    engine: "webkit",
+    goto: (url) => session("POST", "/url", { url }),
+    evaluateScript: script,
+    keyboard: {
+      type: (text) => keys([...text].flatMap(press)),
+      press: (combination) => {
+        const names = combination.split(/\+(?=.)/);
+        const held = names.slice(0, -1).map(keyValue);
+        return keys([
+          ...held.map((value) => ({ type: "keyDown", value })),
+          ...press(names.at(-1)),
+          ...held.reverse().map((value) => ({ type: "keyUp", value })),
+        ]);
+      },
+      down: (name) => keys([{ type: "keyDown", value: keyValue(name) }]),
+      up: (name) => keys([{ type: "keyUp", value: keyValue(name) }]),
+    },
+    async click(selector) {
+      await session("POST", `/element/${await element(selector)}/click`, {});
+    },
+    // WebKitGTK turns touch input into mouse events.
+    async tap(selector) {
+      const origin = { [elementKey]: await element(selector) };
+      await session("POST", "/actions", {
+        actions: [
+          {
+            type: "pointer",
+            id: "finger",
+            parameters: { pointerType: "touch" },
+            actions: [{ type: "pointerMove", origin, x: 0, y: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
+          },
+        ],
+      });
+    },
+    scriptErrors: () => script("window.testErrors"),
+    close: () => session("DELETE", ""),
+  };
+  if (viewport) {
+    // The window's size is set so that its inside is the viewport asked for, as near as the window allows.
+    const outside = await session("POST", "/execute/sync", { script: "return [outerWidth - innerWidth, outerHeight - innerHeight]", args: [] });
+    await session("POST", "/window/rect", { width: viewport.width + outside[0], height: viewport.height + outside[1] });
+  }
+  return page;
+}
+
+// Xvfb and WebKitWebDriver; `close` ends both.
+export async function startWebKit() {
+  const { xvfb, display } = await startXvfb();
+  const port = await freePort();
+  // Its output is the browser's chatter; failures come back through the protocol.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env: { ...process.env, DISPLAY: display } });
+  const endAll = () => {
+    driver.kill();
+    xvfb.kill();
+  };
+  // Ended with this process, also when a signal ends it.
+  const endAllAndDie = (signal) => {
+    endAll();
+    process.kill(process.pid, signal);
+  };
+  process.once("exit", endAll);
+  process.once("SIGINT", endAllAndDie);
+  process.once("SIGTERM", endAllAndDie);
+  for (let tries = 0; ; ++tries) {
+    try {
+      await call(port, "GET", "/status");
+      break;
+    } catch (error) {
+      if (tries === 100 || driver.exitCode !== null) {
+        endAll();
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+  return {
+    newPage: (options) => openPage(port, options),
+    async close() {
+      const ended = [driver, xvfb].map(
+        (child) => new Promise((resolve) => (child.exitCode !== null || child.signalCode ? resolve() : child.once("exit", resolve))),
+      );
+      process.removeListener("exit", endAll);
+      process.removeListener("SIGINT", endAllAndDie);
+      process.removeListener("SIGTERM", endAllAndDie);
+      endAll();
+      await Promise.all(ended);
+    },
+  };
+}
