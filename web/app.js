@@ -187,8 +187,6 @@ class Run {
     this.keys = new KeyQueue();
     this.breakFlag = false;
     this.waiter = null;
-    // The program is waiting for the page (a key, time, sound) through Asyncify.
-    this.suspended = false;
     this.bytesThisTurn = 0;
     this.exitCode = null;
     this.sampleRate = 0;
@@ -226,7 +224,6 @@ class Run {
 
   // Continues the program; its exit unwinds out of it as an ExitStatus, which ends the run.
   resume(wakeUp, value) {
-    this.suspended = false;
     this.bytesThisTurn = 0;
     try {
       wakeUp(value);
@@ -276,7 +273,6 @@ class Run {
         return bytes;
       },
       wait: (timeoutMs, wakeUp) => {
-        this.suspended = true;
         this.waiter = { wakeUp, timer: null };
         if (!this.keys.empty || this.breakFlag) {
           this.wakeWaiter(true);
@@ -295,11 +291,9 @@ class Run {
       },
       audioWrite: (samples) => this.playSamples(samples),
       audioDrain: (wakeUp) => {
-        this.suspended = true;
         this.whenPlayed(() => this.resume(wakeUp));
       },
       sleep: (ms, wakeUp) => {
-        this.suspended = true;
         this.sleep(ms, () => this.resume(wakeUp));
       },
     };
@@ -405,13 +399,8 @@ async function start(name) {
     const [startProgram] = await Promise.all([loadModule(name), whenAudioSettled()]);
     await startProgram({
       host: run.host(),
-      // Emscripten also calls this when main first returns to the page to wait; that is no exit.
-      quit: (exitCode, toThrow) => {
-        if (!run.suspended) {
-          run.finish(exitCode);
-        }
-        throw toThrow;
-      },
+      // Called at the program's exit only, not when main first returns to the page to wait.
+      onExit: (exitCode) => run.finish(exitCode),
       print: () => {},
       printErr: (text) => console.warn(text),
     });
