@@ -28,6 +28,7 @@
 #include "tests/piped_run.h"
 #include "tests/pty_session.h"
 #include "tests/quiz_answers.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -425,9 +426,8 @@ void print_memory(const MemoryFigures& memory) {
 }  // namespace
 
 int main() {
-    const std::filesystem::path work_dir =
-        std::filesystem::temp_directory_path() / ("speed_bench." + std::to_string(getpid()));
-    std::filesystem::create_directories(work_dir);
+    const TempDirectory work_directory("speed_bench");
+    const std::filesystem::path& work_dir = work_directory.path();
     int exit_code = 0;
     try {
         std::printf("Speed of the programs in %s on this machine\n\n",
@@ -440,6 +440,5 @@ int main() {
         std::fprintf(stderr, "speed_bench: %s\n", error.what());
         exit_code = 1;
     }
-    std::filesystem::remove_all(work_dir);
     return exit_code;
 }
