@@ -68,10 +68,13 @@ function lineAboveCursor() {
   return buffer.getLine(buffer.baseY + buffer.cursorY - 1)?.translateToString(true) ?? "";
 }
 
+// Once what the program wrote before its wait is on the screen.
 function showWaiting(run) {
-  if (run === currentRun && run.name === "quiz" && lineAboveCursor() === quizFinalLine) {
-    showStatus("quiz: odottaa Enteriä / waits for Enter");
-  }
+  terminal.write("", () => {
+    if (run === runningRun() && run.name === "quiz" && lineAboveCursor() === quizFinalLine) {
+      showStatus("quiz: odottaa Enteriä / waits for Enter");
+    }
+  });
 }
 
 function showEnd(run) {
