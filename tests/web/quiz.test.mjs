@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { cells, colour, credits, cursor, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
+import { cells, colour, credits, cursor, emulateReducedMotion, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -107,6 +107,17 @@ describe("quiz in the browser", () => {
       assert.deepEqual(await overlayOpacities(page), ["0", "1"]);
     });
   }
+
+  test("with less motion asked for, the blinking verdict stays visible and steady", async () => {
+    const page = await newPage(session);
+    await emulateReducedMotion(page);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.press("a");
+    await waitForLine(page, "Kysymys 2");
+    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+    assert.deepEqual(await overlayOpacities(page), ["0"], "the overlay never covers the text");
+  });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
     const page = await openQuiz();
