@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { cells, colour, credits, cursor, emulateReducedMotion, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
+import { cells, colour, credits, cursor, emulateReducedMotion, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -25,7 +25,9 @@ async function expectCells(page, line, column, text, foreground, blink = false) 
 }
 
 // Where each blink overlay lies on the screen, in whole cells: buffer line, column, and its size.
-function blinkOverlays(page) {
+// The overlays are drawn in the frame after the write.
+async function blinkOverlays(page) {
+  await waitUntil(page, () => document.querySelector(".blink-off") !== null);
   return page.evaluate(() => {
     const { terminal } = window.tuperalomina;
     const screen = document.querySelector(".xterm-screen").getBoundingClientRect();
