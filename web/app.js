@@ -182,9 +182,9 @@ for (const button of document.querySelectorAll("#touch-keys button")) {
   });
 }
 
-// A click on anything but a control gives the keys back to the screen, unless it selects text.
+// While a program runs, a click on anything but a control gives the keys back to the screen, unless it selects text.
 document.addEventListener("click", (event) => {
-  if (!event.target.closest("a, button, input, select, textarea, summary") && getSelection().isCollapsed) {
+  if (runningRun() && !event.target.closest("a, button, input, select, textarea, summary") && getSelection().isCollapsed) {
     terminal.focus();
   }
 });
