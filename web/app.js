@@ -106,19 +106,22 @@ async function start(name) {
   markCurrentLink(name);
   showStatus(`${name}: käynnissä / running`);
   terminal.focus();
-  // Each run gets a screen holding nothing of the run before.
-  await screen.clear();
   if (typeof WebAssembly !== "object") {
     showStatus("Tämä selain ei osaa WebAssemblyä. / This browser has no WebAssembly.", true);
     run.crash(new Error("no WebAssembly"));
     return;
   }
+  // The program's files are fetched while the screen is cleared.
+  const loaded = Promise.all([loadModule(name), whenAudioSettled(), compiledModule(name)]);
+  loaded.catch(() => {});  // handled where it is awaited, below
+  // Each run gets a screen holding nothing of the run before.
+  await screen.clear();
   const couldNotStart = (error) => {
     showStatus(`${name}: ei käynnistynyt / could not start: ${error.message || error}`, true);
     run.crash(error);
   };
   try {
-    const [startProgram] = await Promise.all([loadModule(name), whenAudioSettled()]);
+    const [startProgram] = await loaded;
     await startProgram({
       host: run.host(),
       // Called at the program's exit only, not when main first returns to the page to wait.
@@ -201,8 +204,8 @@ window.addEventListener("resize", () => screen.fit());
 // For the curious and for the browser tests: the terminal and the last run.
 window.tuperalomina = { terminal, lastRun: null };
 
-// Offline use after a first visit; the page works without it.
-navigator.serviceWorker?.register("service_worker.js").catch(() => {});
+// Offline use after a first visit; the page works without it. After the load, so as not to compete with it.
+addEventListener("load", () => navigator.serviceWorker?.register("service_worker.js").catch(() => {}));
 
 const earlyKeys = encoder.encode(textOfKeys(window.keysBeforeStart ?? []));
 window.keysBeforeStart = null;
