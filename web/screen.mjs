@@ -66,7 +66,7 @@ export class Screen {
     }
   }
 
-  // Clears the screen for a new run, once everything written before has been drawn.
+  // Clears the screen for a new run, once everything written before has been parsed.
   async clear() {
     await new Promise((resolve) => this.terminal.write("", resolve));
     this.terminal.reset();
