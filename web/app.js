@@ -199,7 +199,6 @@ window.addEventListener("hashchange", () => {
   }
 });
 window.addEventListener("keydown", unlockAudio, { capture: true });
-window.addEventListener("resize", () => screen.fit());
 
 // For the curious and for the browser tests: the terminal and the last run.
 window.tuperalomina = { terminal, lastRun: null };

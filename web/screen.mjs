@@ -37,7 +37,8 @@ export class Screen {
     this.blink = new BlinkAddon();
     this.terminal.loadAddon(this.blink);
     this.terminal.open(element);
-    this.fit();
+    // Refitted whenever the box changes: the window, the orientation, or the page around it.
+    new ResizeObserver(() => this.fit()).observe(element);
     // The terminal takes keys at once; it measures its cells again once the font is there.
     document.fonts.load(`16px ${fontFamily}`).then(() => {
       this.terminal.options.fontFamily = fontFamily;

@@ -72,11 +72,17 @@ describe("the page around the screen", () => {
         within(found.touchKeys, "the touch keys");
       }
       assert.ok(found.screen.right <= found.frame.right + 0.5 && found.screen.bottom <= found.frame.bottom + 0.5, "the screen within its frame");
-      // As large as allowed: one font size more would overflow the frame one way.
-      const grown = (found.fontSizePx + 1) / found.fontSizePx;
+      // As large as allowed: one font size more overflows the frame one way.
+      const grown = await page.evaluate(() => {
+        const { options } = window.tuperalomina.terminal;
+        options.fontSize += 1;
+        const { width, height } = document.querySelector(".xterm-screen").getBoundingClientRect();
+        options.fontSize -= 1;
+        return { width, height };
+      });
       assert.ok(
-        found.screen.width * grown > found.frame.width || found.screen.height * grown > found.frame.height,
-        `font ${found.fontSizePx} px in a frame of ${found.frame.width}x${found.frame.height}`,
+        grown.width > found.frame.width || grown.height > found.frame.height,
+        `font ${found.fontSizePx} px in a frame of ${found.frame.width}x${found.frame.height}; one more gives ${JSON.stringify(grown)}`,
       );
       assert.equal(found.turnHint, phone && height > width, "the hint to turn the phone, when it is upright");
     });
