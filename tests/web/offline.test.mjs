@@ -1,11 +1,13 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
+import { serveSite } from "../../web/serve.mjs";
 import { newPage, setOffline, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
@@ -55,6 +57,47 @@ describe("the site offline and installed", () => {
     } finally {
       await setOffline(page, false);
     }
+  });
+
+  test("a new build served is used at the next visit, and its copy kept for use with no network", async () => {
+    const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
+    cpSync(siteDir, copy, { recursive: true });
+    const { server, url } = await serveSite(copy);
+    const page = await newPage(session);
+    // Between two visits to one address, another address, so that the page loads anew.
+    const visit = async () => {
+      await page.goto(`${url}icon.svg`);
+      await page.goto(`${url}index.html#quiz`);
+      await waitForLine(page, "3) Ateenassa");
+      return page.evaluate(() => document.title);
+    };
+    try {
+      assert.equal(await visit(), "TUPERALOMINA");
+      await waitUntil(page, () => navigator.serviceWorker.controller !== null);
+      const indexHtml = join(copy, "index.html");
+      writeFileSync(indexHtml, readFileSync(indexHtml, "utf8").replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
+      rmSync(`${indexHtml}.gz`);
+      rmSync(`${indexHtml}.br`);
+      assert.equal(await visit(), "TUPERALOMINA 2", "the new build, online");
+      await setOffline(page, true);
+      assert.equal(await visit(), "TUPERALOMINA 2", "the new build, offline");
+    } finally {
+      await setOffline(page, false);
+      server.close();
+      rmSync(copy, { recursive: true });
+    }
+  });
+
+  test("the page runs no script but the site's own files", async () => {
+    const page = await newPage(session);
+    await page.goto(session.siteUrl);
+    const ran = await page.evaluate(() => {
+      const script = document.createElement("script");
+      script.textContent = "window.inlineScriptRan = true;";
+      document.head.append(script);
+      return window.inlineScriptRan ?? false;
+    });
+    assert.equal(ran, false);
   });
 
   test("opened from a file, the page says to serve the folder, and how", async () => {
