@@ -38,16 +38,16 @@ export class Run {
     this.ended = new Promise((resolve) => {
       this.resolveEnded = resolve;
     });
-    this.onBreakKey = (event) => {
+    const onKeyDown = (event) => {
       if (isBreakKey(event)) {
         this.requestBreak();
       }
     };
-    const keyTarget = terminal.textarea;
-    keyTarget?.addEventListener("keydown", this.onBreakKey);
+    terminal.textarea.addEventListener("keydown", onKeyDown);
+    // Dropped when the program ends.
     this.listeners = [
       terminal.onData((data) => this.typeText(data)),
-      { dispose: () => keyTarget?.removeEventListener("keydown", this.onBreakKey) },
+      { dispose: () => terminal.textarea.removeEventListener("keydown", onKeyDown) },
     ];
   }
 
