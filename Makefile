@@ -58,12 +58,14 @@ serve: web
 
 # The page in each engine: Debian's Chromium and Firefox ESR headless, driven by
 # puppeteer-core, and WebKitGTK through WebKitWebDriver on its own Xvfb; the
-# native build gives the tests their reference answers and samples.
+# native build gives the tests their reference answers and samples. The page's
+# own modules are tested once, in Node.js.
 test-web: web build
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	SITE_DIR=$(SITE_DIR) node --test tests/web/unit/
 	@failed=""; for engine in $(BROWSER_ENGINES); do \
 		echo "Browser tests in $$engine"; \
-		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine node --test tests/web/ || failed="$$failed $$engine"; \
+		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine node --test tests/web/*.test.mjs || failed="$$failed $$engine"; \
 	done; [ -z "$$failed" ] || { echo "Browser tests failed in:$$failed" >&2; exit 1; }
 
 test-sanitize: deps

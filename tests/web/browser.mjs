@@ -30,6 +30,10 @@ export const can = {
   emulatePhone: engine === "chromium",
   // play sound on a machine without a sound device (Firefox's audio context then never runs)
   playSound: engine !== "firefox",
+  // ask for prefers-reduced-motion
+  emulateReducedMotion: engine === "chromium",
+  // cut the page's network off
+  goOffline: engine === "chromium",
 };
 
 // ANSI palette indexes as xterm.js reports them, for the PC colours the quiz uses.
@@ -59,9 +63,12 @@ async function startPuppeteer() {
       const context = await browser.createBrowserContext();
       const driven = await context.newPage();
       const errors = [];
-      driven.on("pageerror", (error) => errors.push(error.message));
+      // Firefox also reports what the page's content policy blocks: that is the policy at work, not a script failing.
+      driven.on("pageerror", (error) => /^Content-Security-Policy: /.test(error.message) || errors.push(error.message));
+      const setViewport = ({ width, height, phone }) =>
+        driven.setViewport({ width, height, ...(can.emulatePhone && phone ? { hasTouch: true, isMobile: true } : {}) });
       if (viewport) {
-        await driven.setViewport({ ...viewport, ...(can.emulatePhone && viewport.phone ? { hasTouch: true, isMobile: true } : {}) });
+        await setViewport(viewport);
       }
       if (initScript) {
         await driven.evaluateOnNewDocument(initScript);
@@ -96,6 +103,9 @@ async function startPuppeteer() {
         },
         click: (selector) => driven.click(selector),
         tap: (selector) => driven.tap(selector),
+        setViewport,
+        emulateReducedMotion: () => driven.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]),
+        setOffline: (offline) => driven.setOfflineMode(offline),
         scriptErrors: async () => errors,
         close: () => context.close(),
       };
@@ -207,7 +217,7 @@ export async function newPage(session, options = {}) {
   // Returns once the document at `url` has loaded or, without `waitForLoad`, once it is being shown.
   page.goto = async (url, { waitForLoad = true } = {}) => {
     await goto(url, { waitForLoad });
-    await waitFor(
+    await until(
       page,
       ([href, waitForLoad]) =>
         location.href === href && (waitForLoad ? document.readyState === "complete" : document.readyState !== "loading"),
@@ -220,7 +230,7 @@ export async function newPage(session, options = {}) {
 
 // Waits until `fn(arg)` in the page is truthy, and gives its value; `retry`: an
 // evaluation that fails (the document being replaced) is tried again.
-export async function waitFor(page, fn, arg, { timeout = 15000, retry = false } = {}) {
+async function until(page, fn, arg, { timeout = 15000, retry = false } = {}) {
   const giveUpAt = Date.now() + timeout;
   for (;;) {
     const value = await page.evaluate(fn, arg).catch((error) => {
@@ -295,7 +305,7 @@ export async function waitForLine(page, text, { partial = false, timeout = 15000
 
 // Waits for the running program's end; its exit code (null if it crashed).
 export async function exitCode(page, timeout = 15000) {
-  await waitFor(page, () => window.tuperalomina?.lastRun?.endedAt != null, null, { timeout });
+  await until(page, () => window.tuperalomina?.lastRun?.endedAt != null, null, { timeout });
   return page.evaluate(() => window.tuperalomina.lastRun.exitCode);
 }
 
@@ -305,4 +315,29 @@ export function cursor(page) {
     const buffer = window.tuperalomina.terminal.buffer.active;
     return { line: buffer.baseY + buffer.cursorY, column: buffer.cursorX };
   });
+}
+
+// A click of the pointer on the middle of the first element `selector` matches, as a user's click.
+export function click(page, selector) {
+  return page.click(selector);
+}
+
+// The page's window resized to `width` by `height` CSS pixels.
+export function setViewport(page, width, height) {
+  return page.setViewport({ width, height });
+}
+
+// The page as seen by a user who asks the system for less motion (where `can.emulateReducedMotion`).
+export function emulateReducedMotion(page) {
+  return page.emulateReducedMotion();
+}
+
+// Cuts the page's network off (true) or gives it back (false) (where `can.goOffline`).
+export function setOffline(page, offline) {
+  return page.setOffline(offline);
+}
+
+// Waits until `condition(arg)`, run in the page, is true.
+export function waitUntil(page, condition, arg, timeout = 15000) {
+  return until(page, condition, arg, { timeout });
 }

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { can, engine, exitCode, newPage, referenceSamples, screenLines, textContent, useBrowser } from "./browser.mjs";
+import { can, engine, exitCode, newPage, referenceSamples, screenLines, textContent, useBrowser, waitUntil } from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
@@ -48,6 +48,7 @@ describe("sweeps in the browser", () => {
     const page = await newPage(session);
     await page.goto(session.siteUrl);
     await page.click('a[href="#sweep2"]');
+    await waitUntil(page, () => window.tuperalomina.lastRun?.name === "sweep2");
     await page.keyboard.press("Control+C");
     assert.equal(await exitCode(page), 255);
     const run = await lastRun(page);

@@ -38,7 +38,7 @@ function freePort() {
 async function startXvfb() {
   const first = 100 + Math.floor(Math.random() * 800);
   for (let number = first; number < first + 50; ++number) {
-    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "pipe", "pipe"],
     });
     let complaints = "";
@@ -158,12 +158,15 @@ async function openPage(port, { viewport }) {
       });
     },
     scriptErrors: () => script("window.testErrors"),
+    // The window's size is set so that its inside is the viewport asked for, as near as the window allows.
+    async setViewport({ width, height }) {
+      const [extraWidth, extraHeight] = await script("[outerWidth - innerWidth, outerHeight - innerHeight]");
+      await session("POST", "/window/rect", { width: width + extraWidth, height: height + extraHeight });
+    },
     close: () => session("DELETE", ""),
   };
   if (viewport) {
-    // The window's size is set so that its inside is the viewport asked for, as near as the window allows.
-    const outside = await session("POST", "/execute/sync", { script: "return [outerWidth - innerWidth, outerHeight - innerHeight]", args: [] });
-    await session("POST", "/window/rect", { width: viewport.width + outside[0], height: viewport.height + outside[1] });
+    await page.setViewport(viewport);
   }
   return page;
 }
@@ -172,8 +175,10 @@ async function openPage(port, { viewport }) {
 export async function startWebKit() {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
-  // Its output is the browser's chatter; failures come back through the protocol.
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env: { ...process.env, DISPLAY: display } });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: display } });
+  // The end of the driver's and browser's output, for a session that does not start.
+  let output = "";
+  driver.stderr.setEncoding("utf8").on("data", (data) => (output = (output + data).slice(-4000)));
   const endAll = () => {
     driver.kill();
     xvfb.kill();
@@ -199,7 +204,10 @@ export async function startWebKit() {
     }
   }
   return {
-    newPage: (options) => openPage(port, options),
+    newPage: (options) =>
+      openPage(port, options).catch((error) => {
+        throw new Error(`${error.message}; the driver's last output:\n${output}`);
+      }),
     async close() {
       const ended = [driver, xvfb].map(
         (child) => new Promise((resolve) => (child.exitCode !== null || child.signalCode ? resolve() : child.once("exit", resolve))),
