@@ -25,7 +25,7 @@ BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots clean
 
 all: build
 
@@ -110,6 +110,12 @@ bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
+
+# The README's pictures from the real builds, in headless Chromium: the page in
+# the middle of a game, and the terminal build's screen in a terminal emulator.
+screenshots: build web
+	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -65,8 +65,16 @@ async function startPuppeteer() {
       const errors = [];
       // Firefox also reports what the page's content policy blocks: that is the policy at work, not a script failing.
       driven.on("pageerror", (error) => /^Content-Security-Policy: /.test(error.message) || errors.push(error.message));
+      // Firefox ESR 140 has no screen orientation override, which puppeteer-core
+      // sends with each viewport: the viewport itself is set all the same.
       const setViewport = ({ width, height, phone }) =>
-        driven.setViewport({ width, height, ...(can.emulatePhone && phone ? { hasTouch: true, isMobile: true } : {}) });
+        driven
+          .setViewport({ width, height, ...(can.emulatePhone && phone ? { hasTouch: true, isMobile: true } : {}) })
+          .catch((error) => {
+            if (!/setScreenOrientationOverride/.test(error.message)) {
+              throw error;
+            }
+          });
       if (viewport) {
         await setViewport(viewport);
       }
@@ -151,6 +159,7 @@ export async function startBrowser() {
   const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer();
   return {
     siteUrl: url,
+    server,
     browser,
     hold,
     releaseHeldFiles: releaseAll,
@@ -303,10 +312,14 @@ export async function waitForLine(page, text, { partial = false, timeout = 15000
   }
 }
 
-// Waits for the running program's end; its exit code (null if it crashed).
+// Waits for the running program's end and for its last writes to be on the
+// screen; its exit code (null if it crashed).
 export async function exitCode(page, timeout = 15000) {
   await until(page, () => window.tuperalomina?.lastRun?.endedAt != null, null, { timeout });
-  return page.evaluate(() => window.tuperalomina.lastRun.exitCode);
+  return page.evaluate(async () => {
+    await new Promise((resolve) => window.tuperalomina.terminal.write("", resolve));
+    return window.tuperalomina.lastRun.exitCode;
+  });
 }
 
 // The cursor's line in the buffer and its column.
