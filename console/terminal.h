@@ -5,18 +5,24 @@
 #include <string_view>
 
 #include "console/core/byte_buffer.h"
+#include "console/core/charset.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
 
 // Saves the terminal's mode and enters raw mode (no echo, no line buffering,
 // signals kept; no output processing unless the screen is plain, whose bare
-// line feeds need it); type-ahead is kept. Installs the
+// line feeds need it); type-ahead is kept. A terminal screen gets xterm's
+// "meta sends Escape" mode, and a colour one the black background. Installs the
 // handlers of the break signals, of Ctrl+Z and of window size changes.
 void terminal_start();
 
-// Puts the saved mode back. Safe to call more than once.
+// Puts the saved mode, the user's "meta sends Escape" setting and the
+// terminal's own background back. Safe to call more than once.
 void terminal_restore();
+
+// The character set of the user's locale, in which the terminal shows and sends text.
+Charset terminal_charset();
 
 // What standard output can show, from whether it is a terminal, TERM and NO_COLOR.
 ScreenKind screen_kind();

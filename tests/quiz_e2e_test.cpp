@@ -192,11 +192,13 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         const char* name;
         const char* no_color;
         bool colours_shown;
+        const char* clear;
     } cases[] = {
-        {"NO_COLOR=1", "1", false},
-        {"NO_COLOR empty is as if unset", "", true},
+        {"NO_COLOR=1", "1", false, "\x1b[0m\x1b[H\x1b[2J"},
+        {"NO_COLOR empty is as if unset", "", true, "\x1b[0m\x1b[40m\x1b[H\x1b[2J"},
     };
-    const std::regex colour_sequence("\x1b\\[[0-9;]*m");
+    // Any SGR but the reset, which is not a colour.
+    const std::regex colour_sequence("\x1b\\[(?!0?m)[0-9;]*m");
     for (const auto& c : cases) {
         PtySession quiz(program_path("quiz"), {{"NO_COLOR", c.no_color}});
         ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
@@ -215,7 +217,8 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         quiz.type("\r");
         EXPECT_EQ(quiz.wait_for_exit(), 0) << c.name;
         EXPECT_EQ(std::regex_search(quiz.output(), colour_sequence), c.colours_shown) << c.name;
-        EXPECT_EQ(quiz.output().rfind("\x1b[H\x1b[2J", 0), 0u) << c.name << ": the screen is still cleared";
+        EXPECT_NE(quiz.output().find(c.clear), std::string::npos)
+            << c.name << ": the screen is still cleared, from the default attributes";
     }
 }
 

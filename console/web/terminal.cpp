@@ -26,6 +26,9 @@ void terminal_restore() {}
 
 ScreenKind screen_kind() { return ScreenKind::color; }
 
+// The page's terminal takes and sends UTF-8.
+Charset terminal_charset() { return Charset(); }
+
 int terminal_width() { return width_columns; }
 
 bool terminal_resized() { return false; }
