@@ -94,6 +94,17 @@ TEST(QuizEndToEnd, FirstBlockRightAnswer) {
     EXPECT_EQ(screen.row_text(14), "Kysymys 2");
 }
 
+// The PC's black screen on any terminal's background: every cell, the blank ones too.
+TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
+    PtySession quiz(program_path("quiz"));
+    ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
+    for (int row = 0; row < PtySession::rows; ++row) {
+        for (int column = 0; column < PtySession::columns; ++column) {
+            ASSERT_EQ(quiz.screen().cell(row, column).background, 0) << "row " << row << " column " << column;
+        }
+    }
+}
+
 TEST(QuizEndToEnd, FirstBlockWrongAnswerInLowerCase) {
     PtySession quiz(program_path("quiz"));
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));

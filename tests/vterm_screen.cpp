@@ -20,6 +20,9 @@ ScreenCell to_screen_cell(const VTermScreenCell& cell) {
     if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
         result.foreground = cell.fg.indexed.idx;
     }
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+        result.background = cell.bg.indexed.idx;
+    }
     result.blink = cell.attrs.blink != 0;
     return result;
 }
@@ -112,6 +115,15 @@ std::string VtermScreen::screen_text() const {
         text += row_text(row) + "\n";
     }
     return text;
+}
+
+int VtermScreen::pen_background() const {
+    VTermValue background{};
+    vterm_state_get_penattr(vterm_obtain_state(terminal_), VTERM_ATTR_BACKGROUND, &background);
+    if (VTERM_COLOR_IS_INDEXED(&background.color) && !VTERM_COLOR_IS_DEFAULT_BG(&background.color)) {
+        return background.color.indexed.idx;
+    }
+    return -1;
 }
 
 int VtermScreen::cursor_row() const {

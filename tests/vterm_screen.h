@@ -11,6 +11,7 @@ struct VTermScreen;
 struct ScreenCell {
     std::string glyph = " ";  // UTF-8; a blank for an empty cell
     int foreground = -1;  // palette index 0-15; -1 for the terminal's default
+    int background = -1;  // the same for the background
     bool blink = false;
 
     bool operator==(const ScreenCell&) const = default;
@@ -33,6 +34,8 @@ public:
     // Every line that scrolled off the top, oldest first, then the screen's rows.
     std::vector<std::string> all_lines() const;
     std::string screen_text() const;
+    // The background that text written now gets: -1 for the terminal's default.
+    int pen_background() const;
     int cursor_row() const;
     int cursor_column() const;
 

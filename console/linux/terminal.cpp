@@ -76,11 +76,12 @@ void enter_raw_mode() {
     raw_mode_set = tcsetattr(tty_fd, TCSANOW, &raw) == 0;
 }
 
-// The screen's side of the program's mode, set at start and on every resume;
-// saving the user's Alt setting each time keeps a change made while stopped.
+// The screen's side of the program's mode, set at start and on resuming from
+// Ctrl+Z; saving the user's Alt setting each time keeps a change made while
+// stopped. Set already, it is not saved again: that would save our own.
 void enter_screen_modes() {
     const ScreenKind kind = screen_kind();
-    if (kind == ScreenKind::plain) {
+    if (kind == ScreenKind::plain || screen_modes_set) {
         return;
     }
     terminal_write(meta_sends_escape_on);
