@@ -106,6 +106,7 @@ void start_console() {
 }
 
 void clear_screen() {
+    terminal_enter_screen_modes();
     screen_bytes.clear();
     screen->clear(screen_bytes);
     terminal_write(screen_bytes.view());

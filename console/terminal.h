@@ -12,10 +12,14 @@ namespace console {
 
 // Saves the terminal's mode and enters raw mode (no echo, no line buffering,
 // signals kept; no output processing unless the screen is plain, whose bare
-// line feeds need it); type-ahead is kept. A terminal screen gets xterm's
-// "meta sends Escape" mode, and a colour one the black background. Installs the
+// line feeds need it); type-ahead is kept. Installs the
 // handlers of the break signals, of Ctrl+Z and of window size changes.
 void terminal_start();
+
+// For a program that uses the screen, before its first clear: a terminal
+// screen gets xterm's "meta sends Escape" mode, and a colour one the black
+// background, until the program ends or is suspended.
+void terminal_enter_screen_modes();
 
 // Puts the saved mode, the user's "meta sends Escape" setting and the
 // terminal's own background back. Safe to call more than once.

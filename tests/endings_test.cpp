@@ -427,6 +427,8 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     }
     if (c.moment != Moment::keyboard_at_end) {
         EXPECT_TRUE(is_raw(job.mode())) << "the program's own mode while it runs";
+    }
+    if (c.program == "quiz" && c.moment != Moment::keyboard_at_end) {
         EXPECT_TRUE(job.wait_until_output(meta_sends_escape_on)) << "Alt sends Esc while it runs";
     }
 
@@ -469,6 +471,7 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     const std::string screen = without_trailing_newlines(job.screen().screen_text());
     if (c.moment == Moment::during_sweep) {
         EXPECT_EQ(screen, c.screen_ends_with) << "a sweep writes nothing but the break's \"^C\"";
+        EXPECT_EQ(job.output().find('\x1b'), std::string::npos) << "nor any escape sequence";
     } else {
         EXPECT_TRUE(screen.ends_with(c.screen_ends_with)) << screen;
         EXPECT_EQ(screen.find("^C") != std::string::npos, c.exit_code == 255) << screen;

@@ -32,6 +32,8 @@ volatile sig_atomic_t resize_flag = 0;
 int tty_fd = -1;
 termios saved_mode{};
 bool raw_mode_set = false;
+// The screen's modes: asked for by the program, and in force now.
+bool screen_modes_wanted = false;
 bool screen_modes_set = false;
 bool output_gone = false;
 
@@ -76,12 +78,12 @@ void enter_raw_mode() {
     raw_mode_set = tcsetattr(tty_fd, TCSANOW, &raw) == 0;
 }
 
-// The screen's side of the program's mode, set at start and on resuming from
-// Ctrl+Z; saving the user's Alt setting each time keeps a change made while
-// stopped. Set already, it is not saved again: that would save our own.
+// The screen's side of the program's mode, once asked for and again on
+// resuming from Ctrl+Z; saving the user's Alt setting each time keeps a change
+// made while stopped. Set already, it is not saved again: that would save our own.
 void enter_screen_modes() {
     const ScreenKind kind = screen_kind();
-    if (kind == ScreenKind::plain || screen_modes_set) {
+    if (!screen_modes_wanted || kind == ScreenKind::plain || screen_modes_set) {
         return;
     }
     terminal_write(meta_sends_escape_on);
@@ -147,7 +149,12 @@ void terminal_start() {
     install_handler(SIGWINCH, on_resize);
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
-    enter_program_mode();
+    enter_raw_mode();
+}
+
+void terminal_enter_screen_modes() {
+    screen_modes_wanted = true;
+    enter_screen_modes();
 }
 
 void terminal_restore() {

@@ -22,6 +22,8 @@ constexpr int read_chunk_bytes = 256;
 // The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the break key.
 void terminal_start() {}
 
+void terminal_enter_screen_modes() {}
+
 void terminal_restore() {}
 
 ScreenKind screen_kind() { return ScreenKind::color; }
