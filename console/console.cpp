@@ -1,12 +1,12 @@
 #include "console/console.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 
 #include "console/core/control_bytes.h"
 #include "console/core/key_decoder.h"
 #include "console/core/screen_writer.h"
+#include "console/process.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -45,7 +45,7 @@ void follow_window_size() {
     screen->line_end(screen_bytes);
     terminal_write(screen_bytes.view());
     terminal_restore();
-    std::exit(255);
+    end_process(255);
 }
 
 void act_on_break() {
@@ -167,7 +167,7 @@ void read_line() {
 void exit_program(std::uint8_t exit_code) {
     act_on_break();
     terminal_restore();
-    std::exit(exit_code);
+    end_process(exit_code);
 }
 
 }  // namespace console

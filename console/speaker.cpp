@@ -1,13 +1,13 @@
 #include "console/speaker.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <span>
 
 #include "console/audio_device.h"
 #include "console/clock.h"
 #include "console/core/tone_synth.h"
+#include "console/process.h"
 
 namespace console {
 
@@ -32,8 +32,8 @@ void open_device_once() {
     device_tried = true;
     if (const auto rate_hz = audio_open()) {
         synth.emplace(*rate_hz);
-        // exit_program ends with std::exit: the last tone still plays out.
-        std::atexit(close_device_at_exit);
+        // Whatever ends the process, the last tone still plays out.
+        at_process_end(close_device_at_exit);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -37,16 +36,27 @@ inline constexpr std::string_view cp437_ascii_stand_ins =
 
 class Charset {
 public:
-    // The set's byte for a Unicode character, or nothing where it has none.
-    using Encoder = std::function<std::optional<std::uint8_t>(char32_t)>;
-
     // UTF-8: every glyph as itself, typed bytes as UTF-8.
-    Charset();
+    Charset() : glyphs_(cp437_glyphs_utf8) {}
 
-    // An 8-bit set: a glyph it has as its byte, any other as its ASCII
-    // stand-in, and never a byte 0x80-0x9F, which 8-bit terminals take as
-    // controls. A typed byte from 0x80 up reads as the glyph the set gives it.
-    static Charset eight_bit(const Encoder& encode);
+    // An 8-bit set, whose byte for a Unicode character `encode` gives, or
+    // nothing where it has none: a glyph it has as that byte, any other as its
+    // ASCII stand-in, and never a byte 0x80-0x9F, which 8-bit terminals take
+    // as controls. A typed byte from 0x80 up reads as the glyph the set gives it.
+    template <typename Encode>
+    static Charset eight_bit(Encode encode) {
+        Charset charset;
+        charset.is_utf8_ = false;
+        charset.typed_.fill(replacement);
+        // From the top down, so that a set's byte reads back as the lowest code
+        // page 437 byte with its glyph, as in UTF-8.
+        for (int byte = 255; byte >= 0; --byte) {
+            const char32_t glyph = cp437_glyphs[static_cast<std::size_t>(byte)];
+            const std::optional<std::uint8_t> encoded = glyph < 0x80 ? std::nullopt : encode(glyph);
+            charset.set_glyph(static_cast<std::uint8_t>(byte), encoded);
+        }
+        return charset;
+    }
 
     bool is_utf8() const { return is_utf8_; }
 
@@ -58,6 +68,11 @@ public:
     std::uint8_t typed(std::uint8_t byte) const { return typed_[byte]; }
 
 private:
+    static constexpr std::uint8_t replacement = '?';
+
+    // Writes the byte's glyph as `encoded` where that is an 8-bit set's glyph, else as ASCII.
+    void set_glyph(std::uint8_t cp437_byte, std::optional<std::uint8_t> encoded);
+
     bool is_utf8_ = true;
     std::array<Utf8Char, 256> glyphs_;
     std::array<std::uint8_t, 256> typed_{};
