@@ -10,6 +10,7 @@
 #include "piped_run.h"
 #include "pty_session.h"
 #include "quiz_answers.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
@@ -234,6 +235,40 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
 }
 
 // Alt+N is a two-code key: 0 answers question 2, its scan code 49 ('1') question 3 at once.
+// In a Latin-1 locale, in an 8-bit terminal: Latin-1 bytes, ASCII stand-ins,
+// and no byte that the terminal takes for a control, so Esc's echo keeps the
+// block's lines apart; a typed ä (0xE4) is read as ä.
+TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
+    const Latin1Locale locale;
+    const std::string locpath = locale.locpath();
+    PtySession quiz(program_path("quiz"), {{"LOCPATH", locpath.c_str()}, {"LC_ALL", Latin1Locale::name}});
+    ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
+    quiz.type("\x1b");
+    ASSERT_TRUE(quiz.wait_for_text("Kysymys 2"));
+    quiz.type("\xE4");
+    ASSERT_TRUE(quiz.wait_for_text("Kysymys 3"));
+    const std::string& output = quiz.output();
+    EXPECT_TRUE(std::none_of(output.begin(), output.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) < 0xA0;
+    })) << "no byte 0x80-0x9F";
+    EXPECT_NE(output.find("Miss\xE4 j\xE4rjestettiin"), std::string::npos) << "ä is Latin-1's byte";
+
+    VtermScreen eight_bit_terminal(PtySession::rows, PtySession::columns, false);
+    eight_bit_terminal.feed(output);
+    const std::vector<std::string> lines = eight_bit_terminal.all_lines();
+    ASSERT_GE(lines.size(), 27u);
+    const std::vector<std::string> first_blocks(lines.begin(), lines.begin() + 27);
+    // libvterm's 8-bit mode shows a byte from 0xA0 up as its low seven bits: ä (0xE4) as d.
+    const std::vector<std::string> expected = {
+        "TUPERALOMINA V1.0", "", "Kysymys 1", "----------",
+        "Missd jdrjestettiin ensimmdiset yleisurheilun MM-kisat?", "1) Helsingissd", "2) Pariisissa",
+        "3) Ateenassa", "<", "", "YOU SUCK!", "", "Tyypilld on about 0 oikeeta vastausta.", "",
+        "Kysymys 2", "----------", lines[16], lines[17], lines[18], lines[19], "d", "", "YOU SUCK!", "",
+        "Tyypilld on about 0 oikeeta vastausta.", "", "Kysymys 3",
+    };
+    EXPECT_EQ(first_blocks, expected);
+}
+
 TEST(QuizEndToEnd, TwoCodeKeyAnswersTwoQuestions) {
     PtySession quiz(program_path("quiz"));
     quiz.type("1\x1bn");

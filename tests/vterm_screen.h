@@ -19,7 +19,9 @@ struct ScreenCell {
 
 class VtermScreen {
 public:
-    VtermScreen(int rows, int columns);
+    // A UTF-8 terminal, or with `utf8` false an 8-bit one, which takes bytes
+    // 0x80-0x9F for C1 controls and shows the others in Latin-1.
+    VtermScreen(int rows, int columns, bool utf8 = true);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
@@ -44,6 +46,7 @@ private:
 
     int rows_;
     int columns_;
+    bool utf8_;
     VTerm* terminal_;
     VTermScreen* screen_;
     std::vector<std::string> scrolled_lines_;

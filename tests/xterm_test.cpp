@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "tests/latin1_locale.h"
 #include "tests/temp_directory.h"
 
 extern char** environ;
@@ -434,13 +435,8 @@ TEST(Xterm, AltAsShipped) {
 // lacks, and no byte that the terminal takes for a control. Esc's echo is "<"
 // and the block's lines stay apart; a typed ä is read as ä.
 TEST(Xterm, Latin1Locale) {
-    TempDirectory locales("xterm-test-locale");
-    ASSERT_EQ(Process({"localedef", "--no-archive", "-i", "fi_FI", "-f", "ISO-8859-1",
-                       (locales.path() / "fi_FI.ISO-8859-1").string()},
-                      environment_with({}))
-                  .wait(),
-              0);
-    XtermSession xterm({{}, {"LOCPATH=" + locales.path().string(), "LC_ALL=fi_FI.ISO-8859-1", "LANG="}, ""});
+    const Latin1Locale locale;
+    XtermSession xterm({{}, {"LOCPATH=" + locale.locpath(), std::string("LC_ALL=") + Latin1Locale::name, "LANG="}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     xterm.key("Escape");
     xterm.key("adiaeresis");
