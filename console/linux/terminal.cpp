@@ -1,10 +1,10 @@
 #include "console/terminal.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
 #include <optional>
