@@ -24,7 +24,7 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 BROWSER_PACKAGES = chromium
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench test-fresh clean
 
 all: build
 
@@ -43,12 +43,12 @@ test: test-native test-web
 test-native: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The static site: the programs compiled to WebAssembly, the page, xterm.js from npm.
+# The static site: the programs compiled to WebAssembly, the page, xterm.js from npm
+# (installed again only when package-lock.json changes).
 # Emscripten's optimiser finds Debian's acorn through NODE_PATH.
 web:
 	@scripts/install-deps.sh $(WEB_PACKAGES)
-	@command -v npm >/dev/null || scripts/install-deps.sh npm
-	npm ci --no-audit --no-fund
+	@scripts/install-npm-deps.sh
 	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
 
@@ -103,6 +103,14 @@ bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
+
+# The README's two commands on a fresh Debian system of RELEASE, built with mmdebstrap
+# from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
+# not part of `make test`.
+RELEASE ?= trixie
+test-fresh:
+	@scripts/install-deps.sh mmdebstrap git
+	scripts/test-fresh.sh $(RELEASE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

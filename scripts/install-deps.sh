@@ -20,16 +20,35 @@ else
     exit 1
 fi
 
-# Another apt or dpkg run (unattended upgrades, another terminal) may hold apt's locks;
-# apt waits for them this long, saying whom it waits for.
+# Another apt or dpkg run (unattended upgrades, another terminal) may hold their locks:
+# wait for it, saying whom for. apt-get install waits by itself, apt-get update does not.
 lock_timeout_s=900
-frontend_lock=/var/lib/dpkg/lock-frontend
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
 
-# The process holding dpkg's front-end lock, if any: apt takes it with fcntl, which /proc/locks lists.
-lock_holder() {
-    local inode
-    inode=$(stat -c %i "$frontend_lock" 2>/dev/null) || return 0
-    awk -v inode="$inode" '{ for (i = 1; i < NF; i++) if ($i ~ ":" inode "$") { print $(i - 1); exit } }' /proc/locks
+# The processes holding those locks: apt and dpkg take them with fcntl, which /proc/locks lists by inode.
+lock_holders() {
+    local inodes
+    inodes=$(stat -c %i "${apt_locks[@]}" 2>/dev/null | paste -sd '|') || true
+    [ -n "$inodes" ] || return 0
+    awk -v pattern=":($inodes)\$" '{ for (i = 2; i <= NF; i++) if ($i ~ pattern) { print $(i - 1); break } }' \
+        /proc/locks | sort -u | paste -sd ,
+}
+
+wait_for_locks() {
+    local waited_s=0 holders
+    while holders=$(lock_holders) && [ -n "$holders" ]; do
+        if [ "$waited_s" -eq 0 ]; then
+            echo "install-deps: another apt or dpkg run holds the package locks:" \
+                "$(ps -o pid=,args= -p "$holders" 2>/dev/null || echo "process $holders");" \
+                "waiting for it to end, for up to $((lock_timeout_s / 60)) minutes"
+        elif [ "$waited_s" -ge "$lock_timeout_s" ]; then
+            echo "install-deps: the package locks are still held after $((lock_timeout_s / 60)) minutes;" \
+                "run make again when that apt or dpkg run has ended" >&2
+            exit 1
+        fi
+        sleep 2
+        waited_s=$((waited_s + 2))
+    done
 }
 
 # sudo resets the environment, so the variable is set by env on the far side of it.
@@ -50,19 +69,15 @@ cannot_reach() {
         "/etc/apt/sources.list and /etc/apt/sources.list.d/, then run make again." >&2
 }
 
-holder=$(lock_holder)
-if [ -n "$holder" ]; then
-    echo "install-deps: another apt or dpkg run (process $holder, $(ps -o comm= -p "$holder" 2>/dev/null || echo gone)) holds" \
-        "the package lock; waiting for it to end, for up to $((lock_timeout_s / 60)) minutes"
-fi
-
 echo "install-deps: installing missing Debian packages: ${missing[*]}"
+wait_for_locks
 if ! apt_get update 2>&1 | tee "$log"; then
     unreachable && cannot_reach
     exit 1
 fi
 update_unreachable=false
 unreachable && update_unreachable=true
+wait_for_locks
 if ! apt_get install -y "${missing[@]}" 2>&1 | tee "$log"; then
     if $update_unreachable || unreachable; then
         cannot_reach
