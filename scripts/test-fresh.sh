@@ -122,7 +122,7 @@ in_namespace() {
     local started=$SECONDS
     local build=(mmdebstrap --mode=root --include="ca-certificates,git,make,g++,cmake,sudo" "${hooks[@]}"
         "$release" "$root" "${sources[@]}")
-    say "building a fresh $release:" "${build[@]}"
+    say "building a fresh $release: $(printf '%q ' "${build[@]}")"
     "${build[@]}"
     say "system built in $((SECONDS - started)) s"
 
