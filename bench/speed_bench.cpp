@@ -1,6 +1,7 @@
 // Speed figures of the programs of this build on this machine: a scripted quiz
 // run against a minimal writer of the same bytes, in one write and in the
-// quiz's own writes, the escape-sequence overhead,
+// quiz's own writes, into a pseudo-terminal and into a file, the
+// escape-sequence overhead,
 // the time from a key to the end of its block, the wait a lone Esc costs, the
 // sweeps against their nominal lengths, and peak memory. It prints figures and
 // asserts nothing.
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "tests/piped_run.h"
 #include "tests/pty_session.h"
 #include "tests/quiz_answers.h"
+#include "tests/temp_directory.h"
 
 namespace {
 
@@ -325,6 +328,57 @@ long peak_memory_kib(const std::function<void()>& run) {
 
 using MemoryFigures = std::vector<std::pair<std::string, long>>;
 
+// Runs `program` with standard input read from `input_file` and standard
+// output written to `output_file`; start to exit.
+double file_run_ms(const std::string& program, const std::filesystem::path& input_file,
+                   const std::filesystem::path& output_file) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int input = open(input_file.c_str(), O_RDONLY);
+        const int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(program + " did not end with exit code 0 writing to a file");
+    }
+    return milliseconds_since(start);
+}
+
+// The same scripted run with the keys read from a file and the output written
+// to one, against the minimal writer making the quiz's writes to a file.
+void bench_quiz_into_file(const std::filesystem::path& work_dir, const std::string& quiz, const std::string& writer,
+                          const std::string& keys) {
+    const std::filesystem::path keys_file = work_dir / "keys";
+    std::ofstream(keys_file, std::ios::binary) << keys;
+    const std::filesystem::path output_file = work_dir / "output";
+    const std::filesystem::path writes_file = work_dir / "file_run.writes";
+    const std::string recorder = std::filesystem::absolute(program_path("write_recorder.so"));
+    setenv("LD_PRELOAD", recorder.c_str(), 1);
+    setenv("BENCH_WRITES_FILE", writes_file.c_str(), 1);
+    file_run_ms(quiz, keys_file, output_file);
+    unsetenv("LD_PRELOAD");
+    const std::size_t write_count = load_writes(writes_file).size();
+
+    const std::vector<double> medians = medians_taken_in_turn({
+        [&] { return file_run_ms(quiz, keys_file, output_file); },
+        [&] { return file_run_ms(writer, keys_file, output_file); },
+    });
+    std::printf("The same run into a file: keys read from a file, output written to one\n");
+    std::printf("  %-44s %8.2f ms\n", ("quiz (" + std::to_string(write_count) + " writes)").c_str(), medians[0]);
+    std::printf("  %-44s %8.2f ms\n", "minimal C program making the same writes", medians[1]);
+    std::printf("  %-44s %8.2f\n\n", "ratio to the same writes", medians[0] / medians[1]);
+}
+
 void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     const std::string quiz = program_path("quiz");
     const std::string writer = program_path("minimal_writer");
@@ -358,6 +412,7 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     std::printf("  %-44s %8.2f\n", "ratio to the same writes", quiz_ms / same_writes_ms);
     std::printf("  (the C program only writes, in the output mode the quiz sets: it reads\n"
                 "  no keys, sets no keyboard mode or signal handlers, loads no C++ runtime)\n\n");
+    bench_quiz_into_file(work_dir, quiz, writer, keys);
 
     const std::size_t plain_bytes = run_with_pipes(quiz, answers + "\n").output.size();
     const EscapeSequences escapes = escape_sequences(terminal_bytes);
@@ -425,9 +480,8 @@ void print_memory(const MemoryFigures& memory) {
 }  // namespace
 
 int main() {
-    const std::filesystem::path work_dir =
-        std::filesystem::temp_directory_path() / ("speed_bench." + std::to_string(getpid()));
-    std::filesystem::create_directories(work_dir);
+    const TempDirectory work_directory("speed_bench");
+    const std::filesystem::path& work_dir = work_directory.path();
     int exit_code = 0;
     try {
         std::printf("Speed of the programs in %s on this machine\n\n",
@@ -440,6 +494,5 @@ int main() {
         std::fprintf(stderr, "speed_bench: %s\n", error.what());
         exit_code = 1;
     }
-    std::filesystem::remove_all(work_dir);
     return exit_code;
 }

@@ -1,13 +1,12 @@
 #include "console/console.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "console/core/control_bytes.h"
 #include "console/core/key_decoder.h"
 #include "console/core/screen_writer.h"
+#include "console/process.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -19,13 +18,18 @@ using namespace control_bytes;
 constexpr std::size_t read_line_capacity = 126;
 // The PC gives 0 then scan code 3 for Ctrl+2, which a terminal sends as NUL.
 constexpr std::uint8_t ctrl_2_scan_code = 3;
+// Erasing moves back over a character and blanks it, as the PC's line input does.
+constexpr std::string_view erase_one = "\b \b";
 
 std::optional<ScreenWriter> screen;
 KeyDecoder key_decoder;
 std::optional<std::uint8_t> pending_scan_code;
-// The bytes of the console operation being written; kept between operations
-// so that its capacity is reused rather than allocated for every write.
-std::string screen_bytes;
+// The bytes of the console operation being written.
+ByteBuffer screen_bytes;
+// Keyboard bytes read and not yet decoded: they go to the decoder one at a
+// time as keys are taken, so that it never holds more than one byte's keys.
+ByteBuffer typed_bytes;
+std::size_t typed_bytes_decoded = 0;
 
 void follow_window_size() {
     if (terminal_resized()) {
@@ -35,12 +39,13 @@ void follow_window_size() {
 
 [[noreturn]] void end_by_break() {
     terminal_discard_input();
+    typed_bytes.clear();
     screen_bytes.clear();
     screen->text("^C", screen_bytes);
     screen->line_end(screen_bytes);
-    terminal_write(screen_bytes);
+    terminal_write(screen_bytes.view());
     terminal_restore();
-    std::exit(255);
+    end_process(255);
 }
 
 void act_on_break() {
@@ -57,23 +62,24 @@ void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     if (with_line_end) {
         screen->line_end(screen_bytes);
     }
-    terminal_write(screen_bytes);
+    terminal_write(screen_bytes.view());
     act_on_break();
 }
 
 Key next_decoded_key() {
-    std::string bytes;
     for (;;) {
         if (auto key = key_decoder.next_key()) {
             return *key;
         }
+        if (typed_bytes_decoded < typed_bytes.size()) {
+            key_decoder.feed(static_cast<std::uint8_t>(typed_bytes.view()[typed_bytes_decoded++]));
+            continue;
+        }
         const int timeout_ms = key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
-        bytes.clear();
-        switch (terminal_read(bytes, timeout_ms)) {
+        typed_bytes.clear();
+        typed_bytes_decoded = 0;
+        switch (terminal_read(typed_bytes, timeout_ms)) {
             case ReadResult::bytes:
-                for (char byte : bytes) {
-                    key_decoder.feed(static_cast<std::uint8_t>(byte));
-                }
                 break;
             case ReadResult::timed_out:
                 key_decoder.finish_pending();
@@ -100,7 +106,7 @@ void start_console() {
 void clear_screen() {
     screen_bytes.clear();
     screen->clear(screen_bytes);
-    terminal_write(screen_bytes);
+    terminal_write(screen_bytes.view());
 }
 
 void set_text_color(text_color color) { screen->set_color(color); }
@@ -139,27 +145,26 @@ void read_line() {
             end_line();
             return;
         }
-        // Erasing moves back over a character and blanks it, as the PC's line input does.
-        std::string echo;
+        ByteBuffer echo;
         if (character == backspace && typed_count > 0) {
-            echo = "\b \b";
+            echo.append(erase_one);
             --typed_count;
         } else if (character == escape) {
             for (; typed_count > 0; --typed_count) {
-                echo += "\b \b";
+                echo.append(erase_one);
             }
         } else if (character >= ' ' && typed_count < read_line_capacity) {
-            echo = static_cast<char>(character);
+            echo.push_back(static_cast<char>(character));
             ++typed_count;
         }
-        write_bytes(echo, false);
+        write_bytes(echo.view(), false);
     }
 }
 
 void exit_program(std::uint8_t exit_code) {
     act_on_break();
     terminal_restore();
-    std::exit(exit_code);
+    end_process(exit_code);
 }
 
 }  // namespace console

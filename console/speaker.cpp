@@ -1,13 +1,13 @@
 #include "console/speaker.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "console/audio_device.h"
 #include "console/clock.h"
 #include "console/core/tone_synth.h"
+#include "console/process.h"
 
 namespace console {
 
@@ -16,7 +16,9 @@ namespace {
 bool device_tried = false;
 // Exists while there is a device to play to.
 std::optional<ToneSynth> synth;
-std::vector<std::int16_t> samples;
+// Samples are made and handed to the device in blocks of this many: about
+// 20 ms at 48000 Hz, while a delay may last a minute.
+constexpr std::size_t block_samples = 1024;
 // Where the last delay ends in real time; a timeline starts at the first tone
 // (or delay) and ends at tone_off.
 std::optional<std::chrono::nanoseconds> deadline;
@@ -30,8 +32,8 @@ void open_device_once() {
     device_tried = true;
     if (const auto rate_hz = audio_open()) {
         synth.emplace(*rate_hz);
-        // exit_program ends with std::exit: the last tone still plays out.
-        std::atexit(close_device_at_exit);
+        // Whatever ends the process, the last tone still plays out.
+        at_process_end(close_device_at_exit);
     }
 }
 
@@ -67,9 +69,13 @@ void delay_ms(std::uint16_t ms) {
         return;
     }
     if (synth) {
-        samples.clear();
-        synth->render(ms, samples);
-        audio_write(samples);
+        std::int16_t block[block_samples];
+        for (std::size_t left = synth->advance_ms(ms); left > 0;) {
+            const std::span<std::int16_t> samples(block, left < block_samples ? left : block_samples);
+            synth->render(samples);
+            audio_write(samples);
+            left -= samples.size();
+        }
     }
     start_timeline();
     *deadline += std::chrono::milliseconds(ms);

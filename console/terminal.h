@@ -2,9 +2,9 @@
 // and writes. The only part of the console that talks to the system.
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "console/core/byte_buffer.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
@@ -36,10 +36,10 @@ void terminal_write(std::string_view bytes);
 
 enum class ReadResult { bytes, timed_out, end_of_input, interrupted };
 
-// Waits for keyboard bytes and appends them to `bytes`; timeout_ms < 0 waits
+// Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0 waits
 // without limit. Ctrl+Z is handled inside the wait: the user's mode is put back
 // while the program is stopped and raw mode is set again when it resumes.
-ReadResult terminal_read(std::string& bytes, int timeout_ms);
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms);
 
 // Drops keys typed but not yet read.
 void terminal_discard_input();

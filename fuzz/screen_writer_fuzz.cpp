@@ -234,8 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     while (at < size) {
         const char operation = input[at++];
-        std::string out;
-        std::string split_out;
+        console::ByteBuffer out;
+        console::ByteBuffer split_out;
         if (operation == 'c' || operation == 'w') {
             const auto value = operand();
             if (!value) {
@@ -271,8 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 text_glyphs += shows_as_glyph(static_cast<std::uint8_t>(byte)) ? 1 : 0;
             }
         }
-        require(out == split_out, "a text split in two writes the same bytes");
-        view.take(out, wanted);
+        require(out.view() == split_out.view(), "a text split in two writes the same bytes");
+        view.take(out.view(), wanted);
         require(!is_terminal || view.column() == writer.column(), "the writer's column is the terminal's");
     }
     require(view.glyphs() == text_glyphs, "every byte of text shows as one glyph");

@@ -12,6 +12,7 @@
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
 #include "tests/quiz_answers.h"
+#include "tests/synth_samples.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::vector<std::int16_t> sweep_samples(const SweepProgram& program, unsigned ra
     SweepTones tones = program.initial_tones;
     play_sweep(
         program.loop, tones, [&](std::uint16_t hz) { synth.tone_on(hz); },
-        [&](std::uint16_t ms) { synth.render(ms, samples); }, [&] { synth.tone_off(); });
+        [&](std::uint16_t ms) { render_ms(synth, ms, samples); }, [&] { synth.tone_off(); });
     return samples;
 }
 

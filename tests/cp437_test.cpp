@@ -91,7 +91,7 @@ TEST(Cp437, Utf8EncodingOfEachLengthAndItsBounds) {
     };
     for (const auto& c : cases) {
         std::string out = "x";  // appended after what is there
-        console::append_utf8(out, c.character);
+        out += console::utf8_of(c.character).view();
         EXPECT_EQ(out, "x" + c.utf8) << "U+" << std::hex << static_cast<std::uint32_t>(c.character);
     }
 }
@@ -107,9 +107,9 @@ TEST(CountedString, LiteralsAreHeldAsCodePage437Bytes) {
 TEST(CountedString, HoldsAtMost255Bytes) {
     const std::string longest(255, 'x');
     EXPECT_EQ(console::counted_string(longest).size(), 255u);
-    EXPECT_THROW(console::counted_string(longest + "x"), std::length_error);
+    EXPECT_DEATH(console::counted_string(longest + "x"), "");
     console::counted_string full(longest);
-    EXPECT_THROW(full.push_back('x'), std::length_error);
+    EXPECT_DEATH(full.push_back('x'), "");
 }
 
 }  // namespace

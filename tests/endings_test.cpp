@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "tests/temp_directory.h"
 #include "quiz_answers.h"
 #include "vterm_screen.h"
 
@@ -243,18 +244,9 @@ private:
 // during the sweep, however fast the sweep is.
 class SoundConfigPipe {
 public:
-    SoundConfigPipe() {
-        char directory_template[] = "/tmp/endings-test-XXXXXX";
-        directory_ = mkdtemp(directory_template);
-        path_ = directory_ + "/alsa.conf";
-        mkfifo(path_.c_str(), 0600);
-    }
+    SoundConfigPipe() : path_((directory_.path() / "alsa.conf").string()) { mkfifo(path_.c_str(), 0600); }
 
-    ~SoundConfigPipe() {
-        release();
-        unlink(path_.c_str());
-        rmdir(directory_.c_str());
-    }
+    ~SoundConfigPipe() { release(); }
 
     SoundConfigPipe(const SoundConfigPipe&) = delete;
     SoundConfigPipe& operator=(const SoundConfigPipe&) = delete;
@@ -282,7 +274,7 @@ public:
     }
 
 private:
-    std::string directory_;
+    TempDirectory directory_{"endings-test"};
     std::string path_;
     int fd_ = -1;
 };

@@ -210,7 +210,7 @@ SoakInput make_input(unsigned seed) {
 std::string utf8_of(const console::counted_string& text) {
     std::string utf8;
     for (char byte : text.view()) {
-        console::append_utf8(utf8, console::cp437_glyphs[static_cast<std::uint8_t>(byte)]);
+        utf8 += console::utf8_of(console::cp437_glyphs[static_cast<std::uint8_t>(byte)]).view();
     }
     return utf8;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "console/core/counted_string.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ struct Step {
 std::string render(const std::vector<Step>& steps, console::ScreenKind kind = console::ScreenKind::color,
                    int width = 80) {
     console::ScreenWriter writer(kind, width);
-    std::string out;
+    console::ByteBuffer out;
     for (const Step& step : steps) {
         if (step.color >= 0) {
             writer.set_color(static_cast<std::uint8_t>(step.color));
@@ -27,7 +30,7 @@ std::string render(const std::vector<Step>& steps, console::ScreenKind kind = co
             writer.line_end(out);
         }
     }
-    return out;
+    return std::string(out.view());
 }
 
 TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
@@ -89,22 +92,22 @@ TEST(ScreenWriter, NoRawControlByteReachesTheTerminal) {
 
 TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
     console::ScreenWriter writer(console::ScreenKind::color, 5);
-    std::string out;
+    console::ByteBuffer out;
     writer.text("abcd", out);
     EXPECT_EQ(writer.column(), 4);
     writer.text("e", out);
     EXPECT_EQ(writer.column(), 0);
     writer.line_end(out);
-    EXPECT_EQ(out, "abcde\r\n\r\n");  // the line end after a full line leaves an empty line
+    EXPECT_EQ(out.view(), "abcde\r\n\r\n");  // the line end after a full line leaves an empty line
 
     out.clear();
     writer.text("abcdefg\x08\x08\x08", out);
-    EXPECT_EQ(out, "abcde\r\nfg\b\b") << "backspace stops at the left edge of the new line";
+    EXPECT_EQ(out.view(), "abcde\r\nfg\b\b") << "backspace stops at the left edge of the new line";
 }
 
 TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
     console::ScreenWriter writer(console::ScreenKind::color, 80);
-    std::string out;
+    console::ByteBuffer out;
     writer.text(std::string(50, 'x'), out);
     writer.set_width(40);
     EXPECT_EQ(writer.column(), 39);
@@ -128,13 +131,38 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoSgr) {
     };
     for (const auto& c : cases) {
         console::ScreenWriter writer(c.kind, 5);
-        std::string out;
+        console::ByteBuffer out;
         writer.clear(out);
         writer.set_color(c.color);
         writer.text(c.cp437_text, out);
         writer.line_end(out);
-        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(out.view(), c.expected) << c.name;
     }
+}
+
+// The longest text, each glyph three bytes of UTF-8 and a wrap on a screen one
+// column wide, after a colour change and before a line end.
+TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
+    console::ScreenWriter writer(console::ScreenKind::color, 1);
+    console::ByteBuffer out;
+    writer.set_color(132);
+    writer.text(std::string(console::counted_string::capacity, '\xC4'), out);
+    writer.line_end(out);
+    EXPECT_EQ(out.size(), std::string_view("\x1b[31;5m").size() + 255 * std::string_view("─\r\n").size() + 2);
+    EXPECT_GT(out.room(), 0u);
+}
+
+TEST(ByteBuffer, KeepsWhatFitsAndDropsTheRest) {
+    console::ByteBuffer out;
+    const std::string almost_full(console::ByteBuffer::capacity - 2, 'x');
+    out.append(almost_full);
+    out.append("abc");
+    out.push_back('d');
+    EXPECT_EQ(out.view(), almost_full + "ab");
+    EXPECT_EQ(out.room(), 0u);
+    out.clear();
+    out.push_back('e');
+    EXPECT_EQ(out.view(), "e");
 }
 
 TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
@@ -164,10 +192,10 @@ TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
 
 TEST(ScreenWriter, ClearHomesTheCursor) {
     console::ScreenWriter writer(console::ScreenKind::color, 80);
-    std::string out;
+    console::ByteBuffer out;
     writer.text("abc", out);
     writer.clear(out);
-    EXPECT_EQ(out, "abc\x1b[H\x1b[2J");
+    EXPECT_EQ(out.view(), "abc\x1b[H\x1b[2J");
     EXPECT_EQ(writer.column(), 0);
 }
 

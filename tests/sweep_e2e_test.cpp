@@ -20,6 +20,7 @@
 
 #include "tests/piped_run.h"
 #include "tests/sweep_tables.h"
+#include "tests/temp_directory.h"
 #include "tests/tone_measure.h"
 
 namespace {
@@ -111,10 +112,12 @@ Capture read_capture(const std::filesystem::path& path) {
 // What the PC timer makes of a request: 1193181 divided by the integer part of 1193181 / f.
 double pc_timer_hz(std::uint16_t requested_hz) { return 1193181.0 / (1193181 / requested_hz); }
 
-// One file per test and program: CTest runs the tests in parallel.
+// One file per test and program, in this process's own directory: CTest runs
+// the tests in parallel, and other checkouts may be testing at the same time.
 std::filesystem::path capture_path_for(const std::string& program) {
+    static const TempDirectory directory("sweep-e2e-test");
     const std::string test_name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return std::filesystem::path(testing::TempDir()) / (test_name + "-" + program + ".wav");
+    return directory.path() / (test_name + "-" + program + ".wav");
 }
 
 TEST(SweepPrograms, PlayTheirTonesForTheirNominalLengthAndPrintNothing) {

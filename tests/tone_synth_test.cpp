@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "tests/synth_samples.h"
 #include "tests/tone_measure.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::vector<std::int16_t> render_tone(std::uint16_t frequency_hz, std::uint16_t 
     ToneSynth synth(rate_hz);
     synth.tone_on(frequency_hz);
     std::vector<std::int16_t> samples;
-    synth.render(ms, samples);
+    render_ms(synth, ms, samples);
     return samples;
 }
 
@@ -58,7 +59,7 @@ TEST(ToneSynth, DelaysGiveExactSampleCountsAtAnyRate) {
         std::vector<std::size_t> counts;
         for (std::uint16_t ms : c.delays_ms) {
             std::vector<std::int16_t> samples;
-            synth.render(ms, samples);
+            render_ms(synth, ms, samples);
             counts.push_back(samples.size());
         }
         EXPECT_EQ(counts, c.expected_counts);
@@ -79,7 +80,7 @@ TEST(ToneSynth, EachSegmentSoundsThePcTimersFrequency) {
     std::vector<std::int16_t> samples;
     for (const auto& segment : segments) {
         synth.tone_on(segment.requested_hz);
-        synth.render(segment_ms, samples);
+        render_ms(synth, segment_ms, samples);
     }
     for (std::size_t i = 0; i < std::size(segments); ++i) {
         const std::span<const std::int16_t> segment(samples.data() + i * segment_samples, segment_samples);
@@ -93,14 +94,14 @@ TEST(ToneSynth, RequestsOf18HzOrLessChangeNothing) {
     std::vector<std::int16_t> before_any_tone;
     synth.tone_on(18);
     synth.tone_on(0);
-    synth.render(100, before_any_tone);
+    render_ms(synth, 100, before_any_tone);
     EXPECT_TRUE(std::ranges::all_of(before_any_tone, [](std::int16_t sample) { return sample == 0; }));
 
     std::vector<std::int16_t> samples;
     synth.tone_on(6500);
-    synth.render(500, samples);
+    render_ms(synth, 500, samples);
     synth.tone_on(18);
-    synth.render(500, samples);
+    render_ms(synth, 500, samples);
     EXPECT_NEAR(measured_frequency_hz(samples, rate_hz), 6520.115, 0.1);
 }
 
@@ -108,10 +109,10 @@ TEST(ToneSynth, ToneOffAndToneAboveHalfTheRateAreSilent) {
     ToneSynth synth(rate_hz);
     std::vector<std::int16_t> samples;
     synth.tone_on(3500);
-    synth.render(10, samples);
+    render_ms(synth, 10, samples);
     synth.tone_off();
     samples.clear();
-    synth.render(10, samples);
+    render_ms(synth, 10, samples);
     // The wave steps down to zero within the first two samples, band-limited like any edge.
     EXPECT_TRUE(std::all_of(samples.begin() + 2, samples.end(), [](std::int16_t sample) { return sample == 0; }));
 
@@ -132,7 +133,7 @@ TEST(ToneSynth, PitchChangesKeepThePhase) {
         // Changes every millisecond land at ever other points of the cycle.
         for (int change = 0; change < 40; ++change) {
             synth.tone_on(change % 2 == 0 ? pair.first_hz : pair.second_hz);
-            synth.render(1, samples);
+            render_ms(synth, 1, samples);
         }
         // A kept phase makes every half cycle last between the two tones' half cycles.
         const double shorter_half_cycle = rate_hz / (2 * console::pc_timer_frequency_hz(std::max(pair.first_hz, pair.second_hz)));

@@ -12,7 +12,7 @@ ScreenCell to_screen_cell(const VTermScreenCell& cell) {
     ScreenCell result;
     std::string glyph;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        console::append_utf8(glyph, cell.chars[i]);
+        glyph += console::utf8_of(cell.chars[i]).view();
     }
     if (!glyph.empty()) {
         result.glyph = std::move(glyph);

@@ -4,12 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/core/cp437.h"
 
 namespace console {
+
+// Not constexpr and never defined: a text literal that reaches one of them
+// stops the build, and the compiler's message names the fault.
+void text_literal_longer_than_255_bytes();
+void malformed_utf8_in_text_literal();
+void text_literal_character_not_in_code_page_437();
 
 class counted_string {
 public:
@@ -17,23 +23,21 @@ public:
 
     constexpr counted_string() = default;
 
-    // From code page 437 bytes; more than 255 of them throws (a build error in a constant).
+    // From code page 437 bytes; more than 255 of them end the program (a
+    // build error in a constant): no text of the programs is that long.
     constexpr explicit counted_string(std::string_view cp437_bytes) {
-        if (cp437_bytes.size() > capacity) {
-            throw std::length_error("counted_string holds at most 255 bytes");
-        }
         for (char byte : cp437_bytes) {
-            bytes_[length_++] = byte;
+            push_back(byte);
         }
     }
 
     constexpr std::string_view view() const { return {bytes_.data(), length_}; }
     constexpr std::size_t size() const { return length_; }
 
-    // Appends one byte; throws when the text is full.
+    // Appends one byte; a full text ends the program.
     constexpr void push_back(char byte) {
         if (length_ == capacity) {
-            throw std::length_error("counted_string holds at most 255 bytes");
+            std::abort();
         }
         bytes_[length_++] = byte;
     }
@@ -45,8 +49,8 @@ private:
     std::uint8_t length_ = 0;
 };
 
-// Decodes the next UTF-8 character of a well-formed literal; throws on malformed input.
-constexpr char32_t decode_utf8_literal(std::string_view utf8, std::size_t& position) {
+// Decodes the next UTF-8 character of a well-formed literal.
+consteval char32_t decode_utf8_literal(std::string_view utf8, std::size_t& position) {
     const auto lead = static_cast<unsigned char>(utf8[position++]);
     int continuation_count = 0;
     char32_t character = lead;
@@ -60,11 +64,11 @@ constexpr char32_t decode_utf8_literal(std::string_view utf8, std::size_t& posit
         continuation_count = 1;
         character = lead & 0x1F;
     } else if (lead >= 0x80) {
-        throw std::invalid_argument("malformed UTF-8 in a text literal");
+        malformed_utf8_in_text_literal();
     }
     for (int i = 0; i < continuation_count; ++i) {
         if (position >= utf8.size() || (static_cast<unsigned char>(utf8[position]) & 0xC0) != 0x80) {
-            throw std::invalid_argument("malformed UTF-8 in a text literal");
+            malformed_utf8_in_text_literal();
         }
         character = (character << 6) | (static_cast<unsigned char>(utf8[position++]) & 0x3F);
     }
@@ -79,7 +83,10 @@ consteval counted_string operator""_cp437(const char* utf8, std::size_t size) {
     for (std::size_t position = 0; position < text.size();) {
         const auto byte = cp437_from_unicode(decode_utf8_literal(text, position));
         if (!byte) {
-            throw std::invalid_argument("character not in code page 437");
+            text_literal_character_not_in_code_page_437();
+        }
+        if (result.size() == counted_string::capacity) {
+            text_literal_longer_than_255_bytes();
         }
         result.push_back(static_cast<char>(*byte));
     }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace console {
@@ -96,8 +95,5 @@ inline constexpr std::array<Utf8Char, 256> cp437_glyphs_utf8 = [] {
     }
     return table;
 }();
-
-// Appends the UTF-8 form of a Unicode scalar value.
-void append_utf8(std::string& out, char32_t character);
 
 }  // namespace console

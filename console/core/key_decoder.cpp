@@ -152,7 +152,7 @@ std::optional<int> csi_key_number(std::string_view parameters) {
     if (!numeric) {
         return std::nullopt;
     }
-    const std::string_view first = parameters.substr(0, parameters.find_first_of(";:"));
+    const std::string_view first(parameters.data(), std::min(parameters.find_first_of(";:"), parameters.size()));
     if (first.empty()) {
         return 1;
     }
@@ -213,7 +213,7 @@ void KeyDecoder::finish_pending() {
             push_character(escape);
             break;
         case State::ss3:
-            if (parameters_.empty()) {
+            if (parameter_count_ == 0) {
                 push_scan_code(alt_o_scan_code);
             }
             break;
@@ -229,11 +229,12 @@ void KeyDecoder::finish_pending() {
 }
 
 std::optional<Key> KeyDecoder::next_key() {
-    if (keys_.empty()) {
+    if (key_count_ == 0) {
         return std::nullopt;
     }
-    const Key key = keys_.front();
-    keys_.pop_front();
+    const Key key = keys_[first_key_];
+    first_key_ = (first_key_ + 1) % key_capacity;
+    --key_count_;
     return key;
 }
 
@@ -268,18 +269,18 @@ void KeyDecoder::feed_escape(std::uint8_t byte) {
 
 void KeyDecoder::start_sequence(State introduced) {
     state_ = introduced;
-    parameters_.clear();
+    parameter_count_ = 0;
     parameters_overflowed_ = false;
 }
 
 void KeyDecoder::feed_sequence(std::uint8_t byte) {
-    if (state_ == State::csi && byte == '[' && parameters_.empty()) {
+    if (state_ == State::csi && byte == '[' && parameter_count_ == 0) {
         state_ = State::linux_console_csi;
     } else if (is_final_byte(byte)) {
         finish_sequence(byte);
     } else if (is_parameter_or_intermediate_byte(byte)) {
-        if (parameters_.size() < max_parameter_bytes) {
-            parameters_.push_back(static_cast<char>(byte));
+        if (parameter_count_ < max_parameter_bytes) {
+            parameters_[parameter_count_++] = static_cast<char>(byte);
         } else {
             parameters_overflowed_ = true;
         }
@@ -292,7 +293,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte) {
 void KeyDecoder::finish_sequence(std::uint8_t final_byte) {
     if (!parameters_overflowed_) {
         const std::string_view introducer = state_ == State::csi ? csi : state_ == State::ss3 ? ss3 : linux_console_csi;
-        if (const auto scan_code = sequence_scan_code(introducer, parameters_, static_cast<char>(final_byte))) {
+        if (const auto scan_code = sequence_scan_code(introducer, parameters(), static_cast<char>(final_byte))) {
             push_scan_code(*scan_code);
         }
     }
@@ -332,8 +333,15 @@ void KeyDecoder::feed_utf8(std::uint8_t byte) {
     }
 }
 
-void KeyDecoder::push_character(std::uint8_t character) { keys_.push_back(Key{character, 0}); }
+void KeyDecoder::push_key(Key key) {
+    if (key_count_ < key_capacity) {
+        keys_[(first_key_ + key_count_) % key_capacity] = key;
+        ++key_count_;
+    }
+}
 
-void KeyDecoder::push_scan_code(std::uint8_t scan_code) { keys_.push_back(Key{0, scan_code}); }
+void KeyDecoder::push_character(std::uint8_t character) { push_key(Key{character, 0}); }
+
+void KeyDecoder::push_scan_code(std::uint8_t scan_code) { push_key(Key{0, scan_code}); }
 
 }  // namespace console

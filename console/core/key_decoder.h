@@ -18,11 +18,11 @@
 //   sequence is dropped up to its final byte.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace console {
 
@@ -43,6 +43,11 @@ public:
 
     // Longer than any key's sequence; keeps a long paste from growing state.
     static constexpr std::size_t max_parameter_bytes = 32;
+
+    // Keys decoded and not yet taken wait in order, this many at most; later
+    // ones are dropped. A byte makes at most one key, so taking the keys out
+    // at least once every key_capacity bytes loses none.
+    static constexpr std::size_t key_capacity = 256;
 
     // Takes the next byte read from the keyboard.
     void feed(std::uint8_t byte);
@@ -68,12 +73,16 @@ private:
     void start_utf8(std::uint8_t lead_byte);
     void start_sequence(State introduced);
     void finish_sequence(std::uint8_t final_byte);
+    void push_key(Key key);
     void push_character(std::uint8_t character);
     void push_scan_code(std::uint8_t scan_code);
 
     State state_ = State::ground;
+    std::string_view parameters() const { return {parameters_.data(), parameter_count_}; }
+
     // Parameter and intermediate bytes of the sequence under way.
-    std::string parameters_;
+    std::array<char, max_parameter_bytes> parameters_{};
+    std::size_t parameter_count_ = 0;
     bool parameters_overflowed_ = false;
     // The UTF-8 character under way: its bits so far, the continuation bytes
     // still to come, and the range the next one must lie in.
@@ -81,7 +90,10 @@ private:
     int continuation_bytes_missing_ = 0;
     std::uint8_t next_continuation_min_ = 0;
     std::uint8_t next_continuation_max_ = 0;
-    std::deque<Key> keys_;
+    // A ring: key_count_ keys from first_key_ on.
+    std::array<Key, key_capacity> keys_{};
+    std::size_t first_key_ = 0;
+    std::size_t key_count_ = 0;
 };
 
 }  // namespace console

@@ -42,32 +42,32 @@ void ScreenWriter::set_color(std::uint8_t color) {
     wanted_blink_ = (color & blink_bit) != 0;
 }
 
-void ScreenWriter::clear(std::string& out) {
+void ScreenWriter::clear(ByteBuffer& out) {
     if (is_terminal_) {
-        out += "\x1b[H\x1b[2J";
+        out.append("\x1b[H\x1b[2J");
     }
     column_ = 0;
 }
 
-void ScreenWriter::text(std::string_view cp437_bytes, std::string& out) {
+void ScreenWriter::text(std::string_view cp437_bytes, ByteBuffer& out) {
     for (char signed_byte : cp437_bytes) {
         const auto byte = static_cast<std::uint8_t>(signed_byte);
         switch (byte) {
             case bell:
-                out += '\a';
+                out.push_back('\a');
                 break;
             case backspace:
                 if (column_ > 0) {
                     --column_;
-                    out += '\b';
+                    out.push_back('\b');
                 }
                 break;
             case line_feed:
-                out += '\n';
+                out.push_back('\n');
                 break;
             case carriage_return:
                 column_ = 0;
-                out += '\r';
+                out.push_back('\r');
                 break;
             default:
                 put_glyph(byte, out);
@@ -75,25 +75,25 @@ void ScreenWriter::text(std::string_view cp437_bytes, std::string& out) {
     }
 }
 
-void ScreenWriter::line_end(std::string& out) {
-    out += is_terminal_ ? "\r\n" : "\n";
+void ScreenWriter::line_end(ByteBuffer& out) {
+    out.append(is_terminal_ ? "\r\n" : "\n");
     column_ = 0;
 }
 
-void ScreenWriter::put_glyph(std::uint8_t byte, std::string& out) {
+void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
         apply_color(out);
     }
-    out += cp437_glyphs_utf8[byte].view();
+    out.append(cp437_glyphs_utf8[byte].view());
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {
-        out += "\r\n";
+        out.append("\r\n");
         column_ = 0;
     }
 }
 
-void ScreenWriter::apply_color(std::string& out) {
+void ScreenWriter::apply_color(ByteBuffer& out) {
     // Built in place: this runs before the first glyph after every colour change.
     char sequence[sgr_capacity] = {'\x1b', '['};
     char* end = sequence + 2;
@@ -108,7 +108,7 @@ void ScreenWriter::apply_color(std::string& out) {
         end = std::copy(blink.begin(), blink.end(), end);
     }
     *end++ = 'm';
-    out.append(sequence, end);
+    out.append(std::string_view(sequence, static_cast<std::size_t>(end - sequence)));
     shown_foreground_ = wanted_foreground_;
     shown_blink_ = wanted_blink_;
 }

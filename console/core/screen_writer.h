@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "console/core/byte_buffer.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
@@ -24,16 +24,16 @@ public:
     void set_color(std::uint8_t color);
 
     // Each call appends the bytes for the terminal to `out`.
-    void clear(std::string& out);
-    void text(std::string_view cp437_bytes, std::string& out);
-    void line_end(std::string& out);
+    void clear(ByteBuffer& out);
+    void text(std::string_view cp437_bytes, ByteBuffer& out);
+    void line_end(ByteBuffer& out);
 
     int column() const { return column_; }
 
 private:
-    void put_glyph(std::uint8_t byte, std::string& out);
+    void put_glyph(std::uint8_t byte, ByteBuffer& out);
     // Writes the SGR sequence that turns the shown colour into the wanted one.
-    void apply_color(std::string& out);
+    void apply_color(ByteBuffer& out);
 
     bool is_terminal_;
     bool shows_color_;

@@ -51,12 +51,18 @@ double ToneSynth::next_sample() {
     return sample;
 }
 
-void ToneSynth::render(std::uint16_t ms, std::vector<std::int16_t>& samples) {
-    rendered_ms_ += ms;
+std::size_t ToneSynth::advance_ms(std::uint16_t ms) {
+    advanced_ms_ += ms;
     // Rounded from the running total, so fractions of a sample never add up to drift.
-    const std::uint64_t total_samples = (rendered_ms_ * sample_rate_hz_ + 500) / 1000;
-    for (; rendered_samples_ < total_samples; ++rendered_samples_) {
-        samples.push_back(static_cast<std::int16_t>(std::lround(amplitude * next_sample())));
+    const std::uint64_t total_samples = (advanced_ms_ * sample_rate_hz_ + 500) / 1000;
+    const auto count = static_cast<std::size_t>(total_samples - advanced_samples_);
+    advanced_samples_ = total_samples;
+    return count;
+}
+
+void ToneSynth::render(std::span<std::int16_t> samples) {
+    for (std::int16_t& sample : samples) {
+        sample = static_cast<std::int16_t>(std::lround(amplitude * next_sample()));
     }
 }
 

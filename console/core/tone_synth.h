@@ -2,8 +2,9 @@
 // band-limited. Pure: no device, no clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace console {
 
@@ -33,9 +34,13 @@ public:
     // Silence from the next sample on.
     void tone_off();
 
-    // Appends the next `ms` milliseconds: the tone, or silence when off. The
-    // count is exact over time: after n ms in all, round(n * rate / 1000) samples.
-    void render(std::uint16_t ms, std::vector<std::int16_t>& samples);
+    // Moves the synth's time on by `ms` milliseconds and gives the number of
+    // samples they take, for render() to make. The count is exact over time:
+    // after n ms in all, round(n * rate / 1000) samples.
+    std::size_t advance_ms(std::uint16_t ms);
+
+    // The next samples, as many as `samples` holds: the tone, or silence when off.
+    void render(std::span<std::int16_t> samples);
 
 private:
     double next_sample();
@@ -51,8 +56,8 @@ private:
     double level_ = 0.0;
     // That sample, held back one sample so that an edge just after it can still correct it.
     double held_sample_ = 0.0;
-    std::uint64_t rendered_ms_ = 0;
-    std::uint64_t rendered_samples_ = 0;
+    std::uint64_t advanced_ms_ = 0;
+    std::uint64_t advanced_samples_ = 0;
 };
 
 }  // namespace console

@@ -165,7 +165,7 @@ void terminal_write(std::string_view bytes) {
     }
 }
 
-ReadResult terminal_read(std::string& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);
@@ -209,7 +209,7 @@ ReadResult terminal_read(std::string& bytes, int timeout_ms) {
         char chunk[read_chunk_bytes];
         const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
         if (count > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(count));
+            bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             result = ReadResult::bytes;
             break;
         }

@@ -34,7 +34,7 @@ bool break_requested() { return web_break_requested() != 0; }
 
 void terminal_write(std::string_view bytes) { web_terminal_write(bytes.data(), bytes.size()); }
 
-ReadResult terminal_read(std::string& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     for (;;) {
         if (break_requested()) {
             return ReadResult::interrupted;
@@ -42,7 +42,7 @@ ReadResult terminal_read(std::string& bytes, int timeout_ms) {
         char chunk[read_chunk_bytes];
         const int count = web_terminal_take(chunk, read_chunk_bytes);
         if (count > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(count));
+            bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             return ReadResult::bytes;
         }
         if (web_terminal_wait(timeout_ms) == 0) {

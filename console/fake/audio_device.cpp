@@ -1,0 +1,31 @@
+// The audio edge on the fake platform: a device that keeps every sample and
+// notes each drain, at the virtual time it happens.
+#include "console/audio_device.h"
+
+#include "console/fake/state.h"
+
+namespace console {
+
+using fake::Event;
+
+std::optional<unsigned> audio_open() {
+    fake::record(Event::Kind::audio_open);
+    return fake::state().setup.audio_rate_hz;
+}
+
+void audio_write(std::span<const std::int16_t> samples) {
+    fake::State& state = fake::state();
+    state.samples.insert(state.samples.end(), samples.begin(), samples.end());
+    fake::record(Event::Kind::samples).count = samples.size();
+    state.clock += state.setup.audio_write_cost;
+}
+
+void audio_drain() { fake::record(Event::Kind::drain); }
+
+// Drains, then closes, as the device's contract says.
+void audio_close() {
+    audio_drain();
+    fake::record(Event::Kind::audio_close);
+}
+
+}  // namespace console

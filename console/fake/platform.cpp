@@ -1,0 +1,39 @@
+#include "console/fake/fake_platform.h"
+
+#include "console/fake/state.h"
+
+namespace console::fake {
+
+State& state() {
+    static State the_state;
+    return the_state;
+}
+
+Event& record(Event::Kind kind) {
+    Event& event = state().events.emplace_back();
+    event.kind = kind;
+    event.time = state().clock;
+    return event;
+}
+
+void set_up(const Setup& setup) { state().setup = setup; }
+
+nanoseconds now() { return state().clock; }
+
+void type_at(nanoseconds when, std::string_view bytes) { state().arrivals.push_back({when, std::string(bytes)}); }
+
+void break_at(nanoseconds when) { state().break_time = when; }
+
+const std::vector<Event>& events() { return state().events; }
+
+std::string written() {
+    std::string all;
+    for (const Event& event : state().events) {
+        all += event.bytes;
+    }
+    return all;
+}
+
+const std::vector<std::int16_t>& samples() { return state().samples; }
+
+}  // namespace console::fake

@@ -1,0 +1,22 @@
+// The process edge on the fake platform: the end runs the handlers, as exit
+// does, and is then thrown to the test instead of ending its process.
+#include "console/process.h"
+
+#include "console/fake/state.h"
+
+namespace console {
+
+void at_process_end(void (*handler)()) { fake::state().end_handlers.push_back(handler); }
+
+void end_process(std::uint8_t exit_code) {
+    std::vector<void (*)()>& handlers = fake::state().end_handlers;
+    while (!handlers.empty()) {
+        void (*handler)() = handlers.back();
+        handlers.pop_back();
+        handler();
+    }
+    fake::record(fake::Event::Kind::process_end).exit_code = exit_code;
+    throw fake::ProcessEnded{exit_code};
+}
+
+}  // namespace console

@@ -1,0 +1,13 @@
+// The end of the process on both real platforms: the C library's exit, which
+// runs the handlers registered with atexit (in a browser, the runtime's exit).
+#include "console/process.h"
+
+#include <cstdlib>
+
+namespace console {
+
+void at_process_end(void (*handler)()) { std::atexit(handler); }
+
+void end_process(std::uint8_t exit_code) { std::exit(exit_code); }
+
+}  // namespace console

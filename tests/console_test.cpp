@@ -1,0 +1,74 @@
+// The console service on the fake platform: when keys are judged on the
+// clock, and how a break and an exit end the program.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/services_fixture.h"
+
+namespace {
+
+using Console = Services;
+using Kind = fake::Event::Kind;
+
+// The kinds of the events from `first` on.
+std::vector<Kind> kinds_from(std::size_t first) {
+    std::vector<Kind> kinds;
+    for (std::size_t i = first; i < fake::events().size(); ++i) {
+        kinds.push_back(fake::events()[i].kind);
+    }
+    return kinds;
+}
+
+// Each line of the script is one arrival; each expected key comes from one
+// read_key, at the time on the clock it must return.
+TEST_F(Console, ALoneEscIsJudgedAtItsTimeoutNotBeforeNorAfter) {
+    const struct {
+        std::chrono::milliseconds time;
+        const char* bytes;
+    } typed[] = {
+        {100ms, "\x1b"},                  // alone: Esc at 130
+        {200ms, "\x1b"}, {229ms, "[A"},   // the rest within the timeout: cursor up
+        {300ms, "\x1b"}, {331ms, "x"},    // the rest too late: Esc, then x
+        {400ms, "\x1b["}, {429ms, "A"},   // each wait starts anew: cursor up
+    };
+    const struct {
+        std::uint8_t key;
+        std::chrono::milliseconds time;
+    } expected[] = {
+        {27, 130ms}, {0, 229ms}, {72, 229ms}, {27, 330ms}, {'x', 331ms}, {0, 429ms}, {72, 429ms},
+    };
+    for (const auto& arrival : typed) {
+        fake::type_at(at(arrival.time), arrival.bytes);
+    }
+    console::start_console();
+    for (const auto& key : expected) {
+        EXPECT_EQ(console::read_key(), key.key) << "key expected at " << key.time.count() << " ms";
+        EXPECT_EQ(elapsed(), key.time) << "key " << int{key.key};
+    }
+}
+
+TEST_F(Console, ABreakWhileWaitingForAKeyEndsTheProgramAtOnce) {
+    fake::break_at(at(50ms));
+    console::start_console();
+    const std::size_t first = fake::events().size();
+    EXPECT_EQ(run([] { console::read_key(); }), 255);
+    EXPECT_EQ(elapsed(), 50ms);
+    EXPECT_EQ(fake::written(), "^C\r\n");
+    EXPECT_EQ(kinds_from(first),
+              (std::vector<Kind>{Kind::discard_input, Kind::write, Kind::restore, Kind::process_end}));
+}
+
+TEST_F(Console, ExitRestoresTheTerminalAndEndsWithItsCode) {
+    console::start_console();
+    console::write_text(console::counted_string("ok"));
+    const std::size_t first = fake::events().size();
+    EXPECT_EQ(run([] { console::exit_program(3); }), 3);
+    EXPECT_EQ(fake::written(), "ok");
+    EXPECT_EQ(kinds_from(first), (std::vector<Kind>{Kind::restore, Kind::process_end}));
+}
+
+}  // namespace

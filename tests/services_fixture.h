@@ -1,0 +1,43 @@
+// The services on the fake platform: the fixture of their tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "console/fake/fake_platform.h"
+
+namespace fake = console::fake;
+using namespace std::chrono_literals;
+
+// The services keep their state for the life of the process, as in a program,
+// so each case needs a process of its own: CTest runs each case so.
+class Services : public testing::Test {
+protected:
+    void SetUp() override {
+        static int cases_in_this_process = 0;
+        ASSERT_EQ(++cases_in_this_process, 1) << "run one case per process, as CTest does (--gtest_filter)";
+        start_ = fake::now();
+    }
+
+    // The virtual time since the case began.
+    std::chrono::nanoseconds elapsed() const { return fake::now() - start_; }
+    std::chrono::nanoseconds at(std::chrono::nanoseconds since_start) const { return start_ + since_start; }
+
+    // Runs part of a program up to the end of its process: the exit code, or
+    // nothing when it returns without ending the process.
+    template <typename Program>
+    std::optional<std::uint8_t> run(Program&& program) {
+        try {
+            program();
+        } catch (const fake::ProcessEnded& ended) {
+            return ended.exit_code;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::chrono::nanoseconds start_{};
+};
