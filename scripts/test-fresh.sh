@@ -81,22 +81,31 @@ play_quiz() {
     script -q -e -f -c 'make run' "$typescript" <"$keys" >/dev/null &
     pid=$!
     exec 3>"$keys"
+    # Keys typed after script has ended fail to write instead of ending this shell.
+    trap '' PIPE
+    # Waits up to $2 seconds for the text $1 in the typescript; fails when script ends without it.
     wait_for() {
         local seconds=$2
         until grep -aqF "$1" "$typescript"; do
-            kill -0 "$pid" 2>/dev/null && [ $((seconds--)) -gt 0 ] || return 1
+            kill -0 "$pid" 2>/dev/null || { grep -aqF "$1" "$typescript"; return; }
+            [ $((seconds--)) -gt 0 ] || return 1
             sleep 1
         done
     }
-    # The first run builds and installs packages before the quiz starts.
+    # The first run builds and installs packages before the quiz starts; script writes
+    # "Script done" when make has ended.
+    local completed=false
     if wait_for 'TUPERALOMINA V1.0' 3600 && printf '1%.0s' {1..60} >&3 &&
-        wait_for 'Made By: VARTEK & Pelmar' 60; then
-        printf '\r' >&3
+        wait_for 'Made By: VARTEK & Pelmar' 60 && printf '\r' >&3 && wait_for 'Script done' 30; then
+        completed=true
     else
-        echo "the quiz did not show its title and then its credits in time"
         kill "$pid" 2>/dev/null || true
     fi
     wait "$pid" || status=$?
+    if ! $completed; then
+        echo "make run did not show the quiz's title, then its credits, then end, in time"
+        [ "$status" -ne 0 ] || status=124
+    fi
     exec 3>&-
     echo "--- the end of make run's terminal output:"
     tail -n 12 "$typescript" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'
@@ -174,8 +183,9 @@ mounted_in() {
 cleanup() {
     local status=$?
     trap - EXIT INT TERM
+    # unshare ignores SIGINT and SIGTERM while it waits; killing it ends the namespace.
     if [ -n "$ns_pid" ] && kill -0 "$ns_pid" 2>/dev/null; then
-        kill -TERM "$ns_pid" 2>/dev/null || true
+        kill -KILL "$ns_pid" 2>/dev/null || true
         wait "$ns_pid" 2>/dev/null || true
     fi
     if [ -n "$(mounted_in "$workdir")" ]; then
@@ -195,7 +205,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # In the background, so that a signal to this script runs its trap at once; --kill-child
-# ends the namespace's first process with unshare, and the kernel then ends all the others.
+# ends the namespace's first process when unshare ends, and the kernel then all the others.
 unshare --mount --propagation private --pid --fork --kill-child \
     "$0" --in-namespace "$release" "$workdir/root" "$repo" "$commit" &
 ns_pid=$!
