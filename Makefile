@@ -24,7 +24,7 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 BROWSER_PACKAGES = chromium
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench test-fresh clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench test-reproducible test-fresh clean
 
 all: build
 
@@ -103,6 +103,10 @@ bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
+
+# The site built in two clean clones of HEAD, compared byte for byte.
+test-reproducible:
+	scripts/test-reproducible.sh
 
 # The README's two commands on a fresh Debian system of RELEASE, built with mmdebstrap
 # from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
