@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <optional>
+#include <string_view>
 
+#include "console/core/byte_buffer.h"
 #include "console/core/control_bytes.h"
 #include "console/core/key_decoder.h"
 #include "console/core/screen_writer.h"
@@ -39,7 +41,6 @@ void follow_window_size() {
 
 [[noreturn]] void end_by_break() {
     terminal_discard_input();
-    typed_bytes.clear();
     screen_bytes.clear();
     screen->text("^C", screen_bytes);
     screen->line_end(screen_bytes);

@@ -1,6 +1,7 @@
 #include "console/speaker.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -13,12 +14,13 @@ namespace console {
 
 namespace {
 
-bool device_tried = false;
-// Exists while there is a device to play to.
-std::optional<ToneSynth> synth;
 // Samples are made and handed to the device in blocks of this many: about
 // 20 ms at 48000 Hz, while a delay may last a minute.
 constexpr std::size_t block_samples = 1024;
+
+bool device_tried = false;
+// Exists while there is a device to play to.
+std::optional<ToneSynth> synth;
 // Where the last delay ends in real time; a timeline starts at the first tone
 // (or delay) and ends at tone_off.
 std::optional<std::chrono::nanoseconds> deadline;

@@ -288,4 +288,25 @@ TEST(KeyDecoder, AwaitingMoreWhileASequenceIsUnderWay) {
     }
 }
 
+// Keys wait in a ring: taken in reads of 100 bytes they come in order as it
+// wraps; fed without taking, the first key_capacity are kept.
+TEST(KeyDecoder, KeysWaitInOrderUpToTheQueuesCapacity) {
+    std::string typed;
+    for (std::size_t i = 0; i < 3 * KeyDecoder::key_capacity; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    std::vector<Step> reads;
+    for (std::size_t at = 0; at < typed.size(); at += 100) {
+        reads.emplace_back(typed.substr(at, 100));
+    }
+    std::vector<Key> expected;
+    for (char letter : typed) {
+        expected.push_back(key(letter));
+    }
+    EXPECT_EQ(decode(reads), expected);
+
+    expected.resize(KeyDecoder::key_capacity);
+    EXPECT_EQ(decode({typed}), expected);
+}
+
 }  // namespace

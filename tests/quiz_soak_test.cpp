@@ -146,22 +146,27 @@ struct Answers {
     std::vector<bool> second_codes;
 };
 
+// The keys are taken after each byte, as the console takes them.
 Answers answers_read(std::string_view typed) {
     console::KeyDecoder decoder;
+    Answers answers;
+    const auto take_keys = [&] {
+        while (const auto key = decoder.next_key()) {
+            answers.codes.push_back(key->character);
+            answers.second_codes.push_back(false);
+            if (key->character == 0) {
+                answers.codes.push_back(key->scan_code != 0 ? key->scan_code : ctrl_2_scan_code);
+                answers.second_codes.push_back(true);
+            }
+        }
+    };
     for (char byte : typed) {
         decoder.feed(static_cast<std::uint8_t>(byte));
+        take_keys();
     }
     // The input ends: the quiz's wait for the rest of a sequence times out.
     decoder.finish_pending();
-    Answers answers;
-    while (const auto key = decoder.next_key()) {
-        answers.codes.push_back(key->character);
-        answers.second_codes.push_back(false);
-        if (key->character == 0) {
-            answers.codes.push_back(key->scan_code != 0 ? key->scan_code : ctrl_2_scan_code);
-            answers.second_codes.push_back(true);
-        }
-    }
+    take_keys();
     return answers;
 }
 

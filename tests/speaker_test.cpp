@@ -72,6 +72,19 @@ TEST_F(Speaker, WithoutASoundDeviceASweepKeepsItsTime) {
     EXPECT_TRUE(fake::samples().empty());
 }
 
+// A minute's delay is made in blocks, not at once; every sample still comes.
+TEST_F(Speaker, ALongDelayHandsOnAllItsSamplesInBlocks) {
+    console::tone_on(440);
+    console::delay_ms(60000);
+    EXPECT_EQ(elapsed(), 60s);
+    EXPECT_EQ(fake::samples().size(), 60000u * samples_per_ms);
+    for (const fake::Event& event : fake::events()) {
+        if (event.kind == Kind::samples) {
+            EXPECT_LE(event.count, 1024u);
+        }
+    }
+}
+
 TEST_F(Speaker, ToneOffReturnsOnceTheSoundHasPlayedOut) {
     console::tone_on(440);
     console::delay_ms(5);

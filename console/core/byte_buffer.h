@@ -2,8 +2,8 @@
 // what one read of the keyboard brings. No heap.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 namespace console {
@@ -18,7 +18,7 @@ public:
     // Appends what fits; bytes past the capacity are dropped.
     void append(std::string_view bytes) {
         const std::size_t count = bytes.size() < room() ? bytes.size() : room();
-        std::memcpy(bytes_ + size_, bytes.data(), count);
+        std::copy_n(bytes.data(), count, bytes_ + size_);
         size_ += count;
     }
 

@@ -8,10 +8,7 @@ namespace console {
 
 using fake::Event;
 
-std::optional<unsigned> audio_open() {
-    fake::record(Event::Kind::audio_open);
-    return fake::state().setup.audio_rate_hz;
-}
+std::optional<unsigned> audio_open() { return fake::state().setup.audio_rate_hz; }
 
 void audio_write(std::span<const std::int16_t> samples) {
     fake::State& state = fake::state();

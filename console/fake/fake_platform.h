@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,12 +43,11 @@ void break_at(nanoseconds when);
 
 // What the services did to the edges, in order, at their virtual times.
 struct Event {
-    enum class Kind { write, restore, discard_input, audio_open, samples, drain, audio_close, process_end };
+    enum class Kind { write, restore, discard_input, samples, drain, audio_close, process_end };
     Kind kind;
     nanoseconds time;
-    std::string bytes;          // write: what was written
-    std::size_t count = 0;      // samples: how many were written
-    std::uint8_t exit_code = 0; // process_end
+    std::string bytes;      // write: what was written
+    std::size_t count = 0;  // samples: how many were written
 };
 const std::vector<Event>& events();
 

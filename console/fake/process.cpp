@@ -15,7 +15,7 @@ void end_process(std::uint8_t exit_code) {
         handlers.pop_back();
         handler();
     }
-    fake::record(fake::Event::Kind::process_end).exit_code = exit_code;
+    fake::record(fake::Event::Kind::process_end);
     throw fake::ProcessEnded{exit_code};
 }
 
