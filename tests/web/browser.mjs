@@ -149,3 +149,28 @@ export function cursor(page) {
     return { line: buffer.baseY + buffer.cursorY, column: buffer.cursorX };
   });
 }
+
+// A click of the pointer on the middle of the first element `selector` matches, as a user's click.
+export function click(page, selector) {
+  return page.click(selector);
+}
+
+// The page's window resized to `width` by `height` CSS pixels.
+export function setViewport(page, width, height) {
+  return page.setViewportSize({ width, height });
+}
+
+// The page as seen by a user who asks the system for less motion.
+export function emulateReducedMotion(page) {
+  return page.emulateMedia({ reducedMotion: "reduce" });
+}
+
+// Cuts the page's network off (true) or gives it back (false).
+export function setOffline(page, offline) {
+  return page.context().setOffline(offline);
+}
+
+// Waits until `condition(arg)`, run in the page, is true.
+export function waitUntil(page, condition, arg, timeout = 15000) {
+  return page.waitForFunction(condition, arg, { timeout });
+}

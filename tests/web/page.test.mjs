@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
+import { bytesPerTurn } from "../../web/run.mjs";
 import {
   credits,
   exitCode,
@@ -24,7 +25,7 @@ function verdicts(lines) {
 describe("the page", () => {
   // Held back: the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
   for (const heldFile of ["xterm.mjs", "quiz.wasm"]) {
-    test(`keys typed while ${heldFile} is still loading answer the first questions`, async () => {
+    test(`keys typed while ${heldFile} is still loading, F1 and a cursor key among them, answer the first questions`, async () => {
       let release;
       const held = new Promise((resolve) => {
         release = resolve;
@@ -38,10 +39,16 @@ describe("the page", () => {
       });
       await page.goto(`${session.siteUrl}#quiz`, { waitUntil: "commit" });
       await page.waitForFunction(() => document.readyState !== "loading");
+      // F1 and the cursor key give two codes each: four wrong answers after the three keys.
       await page.keyboard.type("1a1");
+      await page.keyboard.press("F1");
+      await page.keyboard.press("ArrowUp");
       release();
-      await waitForLine(page, "3) Kreikka");
-      assert.deepEqual(verdicts(await screenLines(page)), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!"]);
+      await waitForLine(page, "Kysymys 8");
+      const lines = await screenLines(page);
+      assert.deepEqual(verdicts(lines), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!", ...Array(4).fill("YOU SUCK!")]);
+      const echoes = lines.filter((line, i) => lines[i + 2] && verdicts([lines[i + 2]]).length > 0);
+      assert.deepEqual(echoes, ["1", "A", "1", "", ";", "", "H"], "the keys' echoes: a zero shows as an empty cell");
       await waitForLine(page, "Tyypillä on about 2 oikeeta vastausta.");
     });
   }
@@ -51,10 +58,28 @@ describe("the page", () => {
     await page.goto(`${session.siteUrl}#quiz`);
     await waitForLine(page, "3) Ateenassa");
     const paste = wrongAnswers + "x".repeat(1 << 20);
-    await page.evaluate((text) => window.tuperalomina.terminal.paste(text), paste);
-    assert.equal(await page.evaluate(() => 6 * 7), 42, "the page runs scripts while the paste is read");
+    // A task of the page's own, posted again each time it runs while keys are left: it runs once a turn.
+    await page.evaluate((text) => {
+      const run = window.tuperalomina.lastRun;
+      window.turnsWhilePasting = new Promise((resolve) => {
+        let turns = 0;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          if (run.keys.empty) {
+            resolve(turns);
+          } else {
+            ++turns;
+            channel.port2.postMessage(null);
+          }
+        };
+        window.tuperalomina.terminal.paste(text);
+        channel.port2.postMessage(null);
+      });
+    }, paste);
+    const turns = await page.evaluate(() => window.turnsWhilePasting);
+    const handovers = Math.ceil(paste.length / bytesPerTurn);
+    assert.ok(turns >= handovers - 1, `the page had ${turns} turns while the paste was read; ${handovers} handovers at most ${bytesPerTurn} bytes each leave room for ${handovers - 1}`);
     await waitForLine(page, credits, { timeout: 60000 });
-    await page.waitForFunction(() => window.tuperalomina.lastRun.keys.empty, null, { timeout: 60000 });
     let lines = await screenLines(page);
     assert.deepEqual(verdicts(lines), Array(60).fill("YOU SUCK!"));
     assert.deepEqual(lines.slice(-2), ["x".repeat(80), "x".repeat(46)], "126 characters echoed, over two lines");
@@ -95,6 +120,7 @@ describe("the page", () => {
       await page.evaluate(() => [window.firstRun.exitCode, window.tuperalomina.lastRun.name, location.hash]),
       [255, "sweep1", "#sweep1"],
     );
+    assert.deepEqual(await screenLines(page), [], "the quiz's ^C stays on its own screen");
   });
 
   test("two starts at once while a program runs: only the later one runs", async () => {
@@ -123,7 +149,7 @@ describe("the page", () => {
     );
   });
 
-  test("a program that has ended starts again from its link without a reload", async () => {
+  test("a program that has ended starts again from its link without a reload, from the module compiled before", async () => {
     const page = await newPage(session);
     await page.goto(`${session.siteUrl}#quiz`);
     await waitForLine(page, "3) Ateenassa");
@@ -134,6 +160,10 @@ describe("the page", () => {
     await page.keyboard.type(rightAnswers.slice(0, 1));
     await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
+    const wasmFetches = await page.evaluate(
+      () => performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/quiz.wasm")).length,
+    );
+    assert.equal(wasmFetches, 1, "the program's module is fetched and compiled once per page");
   });
 
   test("on a phone the screen fits and buttons give the keys", async () => {

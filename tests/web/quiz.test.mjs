@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { cells, colour, credits, cursor, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine } from "./browser.mjs";
+import { cells, colour, credits, cursor, emulateReducedMotion, exitCode, newPage, rightAnswers, screenLines, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -21,6 +21,42 @@ async function expectCells(page, line, column, text, foreground, blink = false) 
     if (glyph !== " ") {
       assert.deepEqual([found[i].foreground, found[i].blink], [foreground, blink], `line ${line} column ${column + i}`);
     }
+  });
+}
+
+// Where each blink overlay lies on the screen, in whole cells: buffer line, column, and its size.
+// The overlays are drawn in the frame after the write.
+async function blinkOverlays(page) {
+  await waitUntil(page, () => document.querySelector(".blink-off") !== null);
+  return page.evaluate(() => {
+    const { terminal } = window.tuperalomina;
+    const screen = document.querySelector(".xterm-screen").getBoundingClientRect();
+    const cellWidth = screen.width / terminal.cols;
+    const cellHeight = screen.height / terminal.rows;
+    // To a tenth of a cell: the screen is a few pixels wider than its cells.
+    const inCells = (pixels, cell) => Math.round((pixels / cell) * 10) / 10;
+    return [...document.querySelectorAll(".blink-off")].map((element) => {
+      const box = element.getBoundingClientRect();
+      return {
+        line: terminal.buffer.active.viewportY + inCells(box.top - screen.top, cellHeight),
+        column: inCells(box.left - screen.left, cellWidth),
+        columns: inCells(box.width, cellWidth),
+        rows: inCells(box.height, cellHeight),
+      };
+    });
+  });
+}
+
+// The opacities the first blink overlay takes over a second, sorted: both "0" and "1" when it comes and goes.
+function overlayOpacities(page) {
+  return page.evaluate(async () => {
+    const overlay = document.querySelector(".blink-off");
+    const seen = new Set();
+    for (const until = performance.now() + 1000; performance.now() < until; ) {
+      seen.add(getComputedStyle(overlay).opacity);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return [...seen].sort();
   });
 }
 
@@ -68,13 +104,22 @@ describe("quiz in the browser", () => {
       await expectCells(page, 8, 0, shown, colour.lightGreen);
       await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
       assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
-      // The emulator does not draw blink: the page's overlay over the verdict does.
-      const overlays = await page.$$eval(".blink-off", (elements) =>
-        elements.map((element) => [element.getBoundingClientRect().width > 0, getComputedStyle(element).animationName]),
-      );
-      assert.deepEqual(overlays, [[true, "pc-blink"]]);
+      // The emulator does not draw blink: the page's overlay over the verdict's cells does, and comes and goes.
+      assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+      assert.deepEqual(await overlayOpacities(page), ["0", "1"]);
     });
   }
+
+  test("with less motion asked for, the blinking verdict stays visible and steady", async () => {
+    const page = await newPage(session);
+    await emulateReducedMotion(page);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.press("a");
+    await waitForLine(page, "Kysymys 2");
+    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+    assert.deepEqual(await overlayOpacities(page), ["0"], "the overlay never covers the text");
+  });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
     const page = await openQuiz();

@@ -1,0 +1,34 @@
+// The key queue and the bytes of keys pressed before the terminal is there.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { KeyQueue, textOfKeys } from "../../../web/key_queue.mjs";
+
+const bytes = (text) => new TextEncoder().encode(text);
+const text = (array) => new TextDecoder().decode(array);
+
+test("the queue hands out its bytes in order, across and within the chunks typed", () => {
+  const queue = new KeyQueue();
+  for (const chunk of ["abc", "", "de", "fghij"]) {
+    queue.push(bytes(chunk));
+  }
+  assert.deepEqual([2, 3, 1, 10, 4].map((capacity) => text(queue.take(capacity))), ["ab", "cde", "f", "ghij", ""]);
+  assert.equal(queue.empty, true);
+  queue.push(bytes("xyz"));
+  queue.take(1);
+  queue.clear();
+  assert.deepEqual([queue.empty, text(queue.take(5))], [true, ""]);
+});
+
+test("keys pressed early give what xterm.js would have sent for them", () => {
+  for (const [keys, sent] of [
+    [["1", "a", "ä"], "1aä"],
+    [["Enter", "Backspace", "Escape", "Tab"], "\r\x7f\x1b\t"],
+    [["F1", "F4", "F5", "F10", "F12"], "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~"],
+    [["ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft"], "\x1b[A\x1b[B\x1b[C\x1b[D"],
+    [["Home", "End", "Insert", "Delete", "PageUp", "PageDown"], "\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~"],
+    [["Shift", "CapsLock", "Dead", "2"], "2"],
+  ]) {
+    assert.equal(textOfKeys(keys), sent, keys.join(" "));
+  }
+});

@@ -1,0 +1,113 @@
+// A run's host object as the console edges use it, against a stand-in for the
+// terminal: what it hands over per turn, the break key, waits, and the
+// listeners it leaves behind.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { bytesPerTurn, Run } from "../../../web/run.mjs";
+
+// The parts of an xterm.js terminal a run uses, counting the listeners on it.
+function fakeTerminal() {
+  const dataListeners = new Set();
+  const keyListeners = new Set();
+  return {
+    written: [],
+    write(bytes) {
+      this.written.push(bytes);
+    },
+    onData(listener) {
+      dataListeners.add(listener);
+      return { dispose: () => dataListeners.delete(listener) };
+    },
+    textarea: {
+      addEventListener: (type, listener) => type === "keydown" && keyListeners.add(listener),
+      removeEventListener: (type, listener) => type === "keydown" && keyListeners.delete(listener),
+    },
+    typeText: (text) => dataListeners.forEach((listener) => listener(text)),
+    pressKey: (event) => keyListeners.forEach((listener) => listener(event)),
+    listeners: () => dataListeners.size + keyListeners.size,
+  };
+}
+
+function newRun(terminal = fakeTerminal()) {
+  const turns = { count: 0 };
+  const run = new Run("quiz", {
+    terminal,
+    audioContext: () => null,
+    nextTurn: (task) => {
+      ++turns.count;
+      setImmediate(task);
+    },
+  });
+  return { run, host: run.host(), terminal, turns };
+}
+
+// Takes keys as the terminal edge does, 256 at a time, until none come in this turn.
+function takeAll(host) {
+  let count = 0;
+  for (let bytes = host.take(256); bytes.length > 0; bytes = host.take(256)) {
+    count += bytes.length;
+  }
+  return count;
+}
+
+test("a long paste is handed over at most one limit's worth per turn of the page", async () => {
+  const { run, host, turns } = newRun();
+  const pasted = 2 * bytesPerTurn + 1808;
+  run.type(new Uint8Array(pasted));
+  const takenPerTurn = [];
+  await new Promise((done) => {
+    const programTurn = () => {
+      takenPerTurn.push(takeAll(host));
+      if (run.keys.empty) {
+        done();
+      } else {
+        host.wait(-1, programTurn);
+      }
+    };
+    programTurn();
+  });
+  assert.deepEqual(takenPerTurn, [bytesPerTurn, bytesPerTurn, 1808]);
+  assert.equal(turns.count, 2, "the page had a turn between each two handovers");
+});
+
+test("Ctrl+C in the keys, or the break key, requests a break and drops the keys typed", () => {
+  for (const press of [
+    (terminal) => terminal.typeText("12\x0334"),
+    (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: true }),
+    (terminal) => terminal.pressKey({ key: "Pause", code: "Pause", ctrlKey: true }),
+  ]) {
+    const { run, host, terminal } = newRun();
+    terminal.typeText("5");
+    press(terminal);
+    assert.deepEqual([host.breakRequested(), run.keys.empty], [true, true], String(press));
+  }
+  const { host, terminal } = newRun();
+  terminal.pressKey({ key: "Pause", code: "Pause", ctrlKey: false });
+  assert.equal(host.breakRequested(), false, "Pause alone is no break");
+});
+
+test("a wait ends when keys come, with true, or when its time is up, with false", async () => {
+  const { host, terminal } = newRun();
+  const woken = (timeoutMs, typed) =>
+    new Promise((resolve) => {
+      host.wait(timeoutMs, resolve);
+      if (typed) {
+        terminal.typeText(typed);
+      }
+    });
+  assert.equal(await woken(10000, "1"), true);
+  takeAll(host);
+  const startedAt = performance.now();
+  assert.equal(await woken(30), false);
+  assert.ok(performance.now() - startedAt >= 29, "not before its time");
+});
+
+test("an ended run leaves no listener on the terminal and takes no more keys", () => {
+  const { run, terminal } = newRun();
+  assert.equal(terminal.listeners(), 2);
+  run.finish(0);
+  assert.equal(terminal.listeners(), 0);
+  terminal.typeText("1");
+  assert.deepEqual([run.keys.empty, run.exitCode], [true, 0]);
+});

@@ -1,0 +1,64 @@
+// An xterm.js addon that draws blinking text: xterm.js keeps the blink
+// attribute but does not draw it, so each run of blinking cells gets a
+// decoration in the background colour that comes and goes, all in one phase,
+// as the PC's blinking text did. style.css gives it its animation.
+
+// The PC's text blink: on and off about twice a second (the period is also in style.css).
+const blinkPeriodMs = 460;
+
+export class BlinkAddon {
+  activate(terminal) {
+    this.terminal = terminal;
+    this.firstLineToScan = 0;
+    this.overlaid = new Set();
+    this.subscription = terminal.onWriteParsed(() => this.scanNewLines());
+  }
+
+  dispose() {
+    this.subscription.dispose();
+  }
+
+  // After the terminal's reset, which drops the decorations with the lines.
+  reset() {
+    this.firstLineToScan = 0;
+    this.overlaid.clear();
+  }
+
+  // From the first line not yet complete to the cursor's, which may still grow.
+  scanNewLines() {
+    const { cols } = this.terminal;
+    const buffer = this.terminal.buffer.active;
+    const cursorLine = buffer.baseY + buffer.cursorY;
+    // One cell object read into again and again: this runs after every write.
+    const cell = buffer.getNullCell();
+    for (let y = this.firstLineToScan; y <= cursorLine; ++y) {
+      const line = buffer.getLine(y);
+      for (let x = 0; line && x < cols; ) {
+        const start = x;
+        while (x < cols && line.getCell(x, cell)?.isBlink()) {
+          ++x;
+        }
+        if (x > start) {
+          this.overlay(y, start, x - start, cursorLine);
+        } else {
+          ++x;
+        }
+      }
+    }
+    this.firstLineToScan = cursorLine;
+  }
+
+  overlay(y, x, width, cursorLine) {
+    const key = `${y}:${x}:${width}`;
+    if (this.overlaid.has(key)) {
+      return;
+    }
+    this.overlaid.add(key);
+    const marker = this.terminal.registerMarker(y - cursorLine);
+    const decoration = marker && this.terminal.registerDecoration({ marker, x, width, layer: "top" });
+    decoration?.onRender((element) => {
+      element.classList.add("blink-off");
+      element.style.animationDelay = `-${performance.now() % blinkPeriodMs}ms`;
+    });
+  }
+}

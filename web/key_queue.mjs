@@ -1,0 +1,57 @@
+// Keys typed but not yet read by the program, and the bytes a terminal sends
+// for keys pressed before the terminal emulator is there.
+
+// Byte arrays in the order typed, with a read offset into the first.
+export class KeyQueue {
+  constructor() {
+    this.chunks = [];
+    this.offset = 0;
+  }
+
+  get empty() {
+    return this.chunks.length === 0;
+  }
+
+  push(bytes) {
+    if (bytes.length > 0) {
+      this.chunks.push(bytes);
+    }
+  }
+
+  // Up to `capacity` bytes from the front, as one array.
+  take(capacity) {
+    const taken = new Uint8Array(capacity);
+    let count = 0;
+    while (count < capacity && this.chunks.length > 0) {
+      const chunk = this.chunks[0];
+      const part = chunk.subarray(this.offset, this.offset + capacity - count);
+      taken.set(part, count);
+      count += part.length;
+      this.offset += part.length;
+      if (this.offset === chunk.length) {
+        this.chunks.shift();
+        this.offset = 0;
+      }
+    }
+    return taken.subarray(0, count);
+  }
+
+  clear() {
+    this.chunks = [];
+    this.offset = 0;
+  }
+}
+
+// What xterm.js sends for each key without modifiers, in its normal cursor mode.
+const bytesOfNamedKey = {
+  Enter: "\r", Backspace: "\x7f", Escape: "\x1b", Tab: "\t",
+  ArrowUp: "\x1b[A", ArrowDown: "\x1b[B", ArrowRight: "\x1b[C", ArrowLeft: "\x1b[D",
+  Home: "\x1b[H", End: "\x1b[F", Insert: "\x1b[2~", Delete: "\x1b[3~", PageUp: "\x1b[5~", PageDown: "\x1b[6~",
+  F1: "\x1bOP", F2: "\x1bOQ", F3: "\x1bOR", F4: "\x1bOS", F5: "\x1b[15~", F6: "\x1b[17~",
+  F7: "\x1b[18~", F8: "\x1b[19~", F9: "\x1b[20~", F10: "\x1b[21~", F11: "\x1b[23~", F12: "\x1b[24~",
+};
+
+// The text the terminal would have sent for these `KeyboardEvent.key` values; keys it sends nothing for are left out.
+export function textOfKeys(keys) {
+  return keys.map((key) => ([...key].length === 1 ? key : bytesOfNamedKey[key] ?? "")).join("");
+}

@@ -1,0 +1,76 @@
+// The screen: one xterm.js terminal for all runs, in the PC's colours and
+// font, with blinking text drawn by its addon, sized to fit its box.
+import { BlinkAddon } from "./blink_addon.mjs";
+import { Terminal } from "./xterm.mjs";
+
+const columns = 80;
+const rows = 25;
+const fontFamily = '"CP437 DejaVu Sans Mono", monospace';
+const smallestFontSizePx = 4;
+
+// The PC's 16 text colours, in ANSI order (the console writes PC 1 blue as ANSI 4).
+const pcPalette = {
+  black: "#000000", red: "#aa0000", green: "#00aa00", yellow: "#aa5500",
+  blue: "#0000aa", magenta: "#aa00aa", cyan: "#00aaaa", white: "#aaaaaa",
+  brightBlack: "#555555", brightRed: "#ff5555", brightGreen: "#55ff55", brightYellow: "#ffff55",
+  brightBlue: "#5555ff", brightMagenta: "#ff55ff", brightCyan: "#55ffff", brightWhite: "#ffffff",
+  foreground: "#aaaaaa", background: "#000000", cursor: "#aaaaaa",
+};
+
+export class Screen {
+  constructor(element) {
+    this.element = element;
+    this.terminal = new Terminal({
+      cols: columns,
+      rows,
+      fontFamily,
+      theme: pcPalette,
+      cursorStyle: "underline",
+      cursorBlink: true,
+      scrollback: 5000,
+      drawBoldTextInBrightColors: false,
+      // The rows and what is written to them, for screen readers.
+      screenReaderMode: true,
+      // For the decorations that draw blinking text; the version is pinned.
+      allowProposedApi: true,
+    });
+    this.blink = new BlinkAddon();
+    this.terminal.loadAddon(this.blink);
+    this.terminal.open(element);
+    // Refitted whenever the box changes: the window, the orientation, or the page around it.
+    new ResizeObserver(() => this.fit()).observe(element);
+    // The terminal takes keys at once; it measures its cells again once the font is there.
+    document.fonts.load(`16px ${fontFamily}`).then(() => {
+      this.terminal.options.fontFamily = fontFamily;
+      this.fit();
+      this.terminal.refresh(0, rows - 1);
+    });
+  }
+
+  // The largest font with which the 80x25 cells fit the box, by width and by height.
+  fit() {
+    const box = this.element.getBoundingClientRect();
+    const screen = () => this.terminal.element.querySelector(".xterm-screen").getBoundingClientRect();
+    const { options } = this.terminal;
+    // The cells grow with the font, though not exactly in proportion: scale, then step down until it fits.
+    for (let i = 0; i < 3; ++i) {
+      const { width, height } = screen();
+      const scale = Math.min(box.width / width, box.height / height);
+      const fontSize = Math.max(smallestFontSizePx, Math.floor(options.fontSize * scale));
+      if (fontSize === options.fontSize) {
+        break;
+      }
+      options.fontSize = fontSize;
+    }
+    while (options.fontSize > smallestFontSizePx && (screen().width > box.width || screen().height > box.height)) {
+      options.fontSize -= 1;
+    }
+  }
+
+  // Clears the screen for a new run, once everything written before has been parsed.
+  async clear() {
+    await new Promise((resolve) => this.terminal.write("", resolve));
+    this.terminal.reset();
+    this.blink.reset();
+  }
+}
