@@ -47,6 +47,7 @@ apt_sources() {
 # The first URI that serves the host's own release SUITE (its codename plus a suffix).
 host_mirror() {
     local codename suffix=$1
+    # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     apt_sources | awk -v suite="$codename$suffix" '$2 == suite { print $1; exit }'
 }
@@ -125,6 +126,7 @@ in_namespace() {
     # The host's extra certificate authorities, so that the system reaches what the host reaches.
     local hooks=()
     if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+        # shellcheck disable=SC2016 # mmdebstrap gives its hooks the system's folder as $1.
         hooks=(--customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"'
             --customize-hook='chroot "$1" update-ca-certificates')
     fi
