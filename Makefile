@@ -8,6 +8,9 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libvterm-dev libasound2-dev
+# For the tests in a real xterm: its own X server, xterm and its font, the
+# keyboard driver, and localedef with the locale sources for a Latin-1 locale.
+XTERM_TEST_PACKAGES = xvfb xterm xfonts-base xdotool locales
 # For `make deb`: dpkg-shlibdeps and file find the libraries, dpkg-buildflags gives Debian's
 # hardening flags, mandoc lints the manual pages, lintian checks the package.
 PACKAGE_TOOLS = dpkg-dev file mandoc lintian
@@ -41,6 +44,7 @@ run: build
 test: test-native test-web
 
 test-native: build
+	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The static site: the programs compiled to WebAssembly, the page, xterm.js from npm

@@ -101,10 +101,13 @@ Key next_decoded_key() {
 
 void start_console() {
     terminal_start();
-    screen.emplace(screen_kind(), terminal_width());
+    const Charset charset = terminal_charset();
+    screen.emplace(screen_kind(), terminal_width(), charset);
+    key_decoder = KeyDecoder(charset);
 }
 
 void clear_screen() {
+    terminal_enter_screen_modes();
     screen_bytes.clear();
     screen->clear(screen_bytes);
     terminal_write(screen_bytes.view());

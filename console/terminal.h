@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/core/byte_buffer.h"
+#include "console/core/charset.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
@@ -15,8 +16,17 @@ namespace console {
 // handlers of the break signals, of Ctrl+Z and of window size changes.
 void terminal_start();
 
-// Puts the saved mode back. Safe to call more than once.
+// For a program that uses the screen, before its first clear: a terminal
+// screen gets xterm's "meta sends Escape" mode, and a colour one the black
+// background, until the program ends or is suspended.
+void terminal_enter_screen_modes();
+
+// Puts the saved mode, the user's "meta sends Escape" setting and the
+// terminal's own background back. Safe to call more than once.
 void terminal_restore();
+
+// The character set of the user's locale, in which the terminal shows and sends text.
+Charset terminal_charset();
 
 // What standard output can show, from whether it is a terminal, TERM and NO_COLOR.
 ScreenKind screen_kind();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <poll.h>
@@ -39,6 +40,43 @@ constexpr double hang_up_cpu_budget_seconds = 1.0;
 constexpr char hang_up_passed_on = 'H';
 
 bool is_raw(const termios& mode) { return (mode.c_lflag & (ECHO | ICANON)) == 0; }
+
+// xterm's "meta sends Escape" (mode 1036) after the output, for a user whose
+// own setting is `users_setting`: set (h), reset (l), saved (s) and restored
+// (r) as xterm does, with one saved value. libvterm does not keep the mode.
+bool meta_sends_escape_after(std::string_view output, bool users_setting) {
+    bool setting = users_setting;
+    bool saved = users_setting;
+    constexpr std::string_view introducer = "\x1b[?1036";
+    for (std::size_t at = output.find(introducer); at != std::string_view::npos;
+         at = output.find(introducer, at + 1)) {
+        switch (at + introducer.size() < output.size() ? output[at + introducer.size()] : '\0') {
+            case 'h':
+                setting = true;
+                break;
+            case 'l':
+                setting = false;
+                break;
+            case 's':
+                saved = setting;
+                break;
+            case 'r':
+                setting = saved;
+                break;
+        }
+    }
+    return setting;
+}
+
+// True when the program's output leaves the user's own setting in force, whichever it is.
+bool users_meta_setting_in_force(std::string_view output) {
+    return !meta_sends_escape_after(output, false) && meta_sends_escape_after(output, true);
+}
+
+// True when it leaves the mode on, whichever the user's setting was.
+bool meta_sends_escape_on(std::string_view output) {
+    return meta_sends_escape_after(output, false) && meta_sends_escape_after(output, true);
+}
 
 // Waits until the condition holds, doing `meanwhile` between looks; false when
 // it does not within the limit.
@@ -160,6 +198,10 @@ public:
         return wait_until([&] { return process_state() == 'T'; }, [&] { pump(); });
     }
 
+    bool wait_until_output(const std::function<bool(std::string_view)>& condition) {
+        return wait_until([&] { return condition(output_); }, [&] { pump(); });
+    }
+
     bool wait_for_raw_mode() {
         return wait_until([&] { return is_raw(mode()); }, [&] { pump(); });
     }
@@ -188,6 +230,7 @@ public:
     termios mode() const { return pty_mode(master_fd_); }
 
     const VtermScreen& screen() const { return screen_; }
+    const std::string& output() const { return output_; }
     double cpu_seconds() const { return cpu_seconds_; }
 
 private:
@@ -211,6 +254,7 @@ private:
             return false;
         }
         screen_.feed(std::string_view(chunk, static_cast<std::size_t>(count)));
+        output_.append(chunk, static_cast<std::size_t>(count));
         return true;
     }
 
@@ -236,6 +280,7 @@ private:
     std::optional<int> exit_code_;
     double cpu_seconds_ = 0;
     VtermScreen screen_{PtySession::rows, PtySession::columns};
+    std::string output_;
 };
 
 // Holds a sweep inside its first tone: the sound library reads its
@@ -383,6 +428,9 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     if (c.moment != Moment::keyboard_at_end) {
         EXPECT_TRUE(is_raw(job.mode())) << "the program's own mode while it runs";
     }
+    if (c.program == "quiz" && c.moment != Moment::keyboard_at_end) {
+        EXPECT_TRUE(job.wait_until_output(meta_sends_escape_on)) << "Alt sends Esc while it runs";
+    }
 
     switch (c.ending) {
         case Ending::by_itself:
@@ -400,8 +448,14 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
             job.type("\x1a");
             ASSERT_TRUE(job.wait_until_stopped());
             EXPECT_TRUE(same_mode(job.mode(), cooked_mode())) << "the user's own mode while suspended";
+            EXPECT_TRUE(job.wait_until_output(users_meta_setting_in_force))
+                << "the user's Alt setting while suspended";
+            EXPECT_EQ(job.screen().pen_background(), -1) << "the terminal's own background while suspended";
             job.send_signal(SIGCONT);
             ASSERT_TRUE(job.wait_for_raw_mode()) << "the program's mode again after resuming";
+            EXPECT_TRUE(job.wait_until_output(meta_sends_escape_on))
+                << "Alt sends Esc again after resuming";
+            EXPECT_EQ(job.screen().pen_background(), 0) << "the black background again after resuming";
             job.type(right_answers() + "\r");
             break;
     }
@@ -413,9 +467,12 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
         return;
     }
     EXPECT_TRUE(same_mode(job.mode(), cooked_mode())) << "the terminal's mode as it was found";
+    EXPECT_TRUE(users_meta_setting_in_force(job.output())) << "the user's Alt setting as it was found";
+    EXPECT_EQ(job.screen().pen_background(), -1) << "the terminal's own background as it was found";
     const std::string screen = without_trailing_newlines(job.screen().screen_text());
     if (c.moment == Moment::during_sweep) {
         EXPECT_EQ(screen, c.screen_ends_with) << "a sweep writes nothing but the break's \"^C\"";
+        EXPECT_EQ(job.output().find('\x1b'), std::string::npos) << "nor any escape sequence";
     } else {
         EXPECT_TRUE(screen.ends_with(c.screen_ends_with)) << screen;
         EXPECT_EQ(screen.find("^C") != std::string::npos, c.exit_code == 255) << screen;

@@ -29,8 +29,8 @@ Key cp437_key(std::uint8_t character) { return Key{character, 0}; }
 Key extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
 
 // Feeds the steps in order, taking the keys out after each one as the console does.
-std::vector<Key> decode(const std::vector<Step>& steps) {
-    KeyDecoder decoder;
+std::vector<Key> decode(const std::vector<Step>& steps, const console::Charset& charset = console::Charset()) {
+    KeyDecoder decoder(charset);
     std::vector<Key> keys;
     for (const Step& step : steps) {
         if (step) {
@@ -307,6 +307,33 @@ TEST(KeyDecoder, KeysWaitInOrderUpToTheQueuesCapacity) {
 
     expected.resize(KeyDecoder::key_capacity);
     EXPECT_EQ(decode({typed}), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// In an 8-bit set each byte is a key of its own; escape sequences are as in UTF-8.
+TEST(KeyDecoder, EightBitSetBytesAreTheirGlyphs) {
+    const console::Charset latin1 = console::Charset::eight_bit(
+        [](char32_t character) -> std::optional<std::uint8_t> {
+            return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
+        });
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"a\xE4 is a, then \x84", "a\xE4", {key('a'), cp437_key(0x84)}},
+        {"\xC4 is \x8E", "\xC4", {cp437_key(0x8E)}},
+        {"\xC3\xB1 is two keys, not UTF-8's n with tilde", "\xC3\xB1", {cp437_key('?'), cp437_key(0xF1)}},
+        {"a C1 byte is not understood", "\x90x", {cp437_key('?'), key('x')}},
+        {"the cursor keys still give scan codes", "\x1b[A\xF6", {extended(72), cp437_key(0x94)}},
+        {"Esc and a letter is still Alt", "\x1b" "a", {extended(30)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode({c.bytes}, latin1), c.keys) << c.name;
+    }
 }
 
 }  // namespace

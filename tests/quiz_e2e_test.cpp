@@ -10,6 +10,7 @@
 #include "piped_run.h"
 #include "pty_session.h"
 #include "quiz_answers.h"
+#include "tests/latin1_locale.h"
 
 namespace {
 
@@ -92,6 +93,17 @@ TEST(QuizEndToEnd, FirstBlockRightAnswer) {
     EXPECT_EQ(screen.row_text(12), "Tyypillä on about 1 oikeeta vastausta.");
     EXPECT_EQ(screen.row_text(13), "");
     EXPECT_EQ(screen.row_text(14), "Kysymys 2");
+}
+
+// The PC's black screen on any terminal's background: every cell, the blank ones too.
+TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
+    PtySession quiz(program_path("quiz"));
+    ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
+    for (int row = 0; row < PtySession::rows; ++row) {
+        for (int column = 0; column < PtySession::columns; ++column) {
+            ASSERT_EQ(quiz.screen().cell(row, column).background, 0) << "row " << row << " column " << column;
+        }
+    }
 }
 
 TEST(QuizEndToEnd, FirstBlockWrongAnswerInLowerCase) {
@@ -192,11 +204,13 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         const char* name;
         const char* no_color;
         bool colours_shown;
+        const char* clear;
     } cases[] = {
-        {"NO_COLOR=1", "1", false},
-        {"NO_COLOR empty is as if unset", "", true},
+        {"NO_COLOR=1", "1", false, "\x1b[0m\x1b[H\x1b[2J"},
+        {"NO_COLOR empty is as if unset", "", true, "\x1b[0m\x1b[40m\x1b[H\x1b[2J"},
     };
-    const std::regex colour_sequence("\x1b\\[[0-9;]*m");
+    // Any SGR but the reset, which is not a colour.
+    const std::regex colour_sequence("\x1b\\[(?!0?m)[0-9;]*m");
     for (const auto& c : cases) {
         PtySession quiz(program_path("quiz"), {{"NO_COLOR", c.no_color}});
         ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
@@ -215,11 +229,46 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         quiz.type("\r");
         EXPECT_EQ(quiz.wait_for_exit(), 0) << c.name;
         EXPECT_EQ(std::regex_search(quiz.output(), colour_sequence), c.colours_shown) << c.name;
-        EXPECT_EQ(quiz.output().rfind("\x1b[H\x1b[2J", 0), 0u) << c.name << ": the screen is still cleared";
+        EXPECT_NE(quiz.output().find(c.clear), std::string::npos)
+            << c.name << ": the screen is still cleared, from the default attributes";
     }
 }
 
 // Alt+N is a two-code key: 0 answers question 2, its scan code 49 ('1') question 3 at once.
+// In a Latin-1 locale, in an 8-bit terminal: Latin-1 bytes, ASCII stand-ins,
+// and no byte that the terminal takes for a control, so Esc's echo keeps the
+// block's lines apart; a typed ä (0xE4) is read as ä.
+TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
+    const Latin1Locale locale;
+    const std::string locpath = locale.locpath();
+    PtySession quiz(program_path("quiz"), {{"LOCPATH", locpath.c_str()}, {"LC_ALL", Latin1Locale::name}});
+    ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
+    quiz.type("\x1b");
+    ASSERT_TRUE(quiz.wait_for_text("Kysymys 2"));
+    quiz.type("\xE4");
+    ASSERT_TRUE(quiz.wait_for_text("Kysymys 3"));
+    const std::string& output = quiz.output();
+    EXPECT_TRUE(std::none_of(output.begin(), output.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) < 0xA0;
+    })) << "no byte 0x80-0x9F";
+    EXPECT_NE(output.find("Miss\xE4 j\xE4rjestettiin"), std::string::npos) << "ä is Latin-1's byte";
+
+    VtermScreen eight_bit_terminal(PtySession::rows, PtySession::columns, false);
+    eight_bit_terminal.feed(output);
+    const std::vector<std::string> lines = eight_bit_terminal.all_lines();
+    ASSERT_GE(lines.size(), 27u);
+    const std::vector<std::string> first_blocks(lines.begin(), lines.begin() + 27);
+    // libvterm's 8-bit mode shows a byte from 0xA0 up as its low seven bits: ä (0xE4) as d.
+    const std::vector<std::string> expected = {
+        "TUPERALOMINA V1.0", "", "Kysymys 1", "----------",
+        "Missd jdrjestettiin ensimmdiset yleisurheilun MM-kisat?", "1) Helsingissd", "2) Pariisissa",
+        "3) Ateenassa", "<", "", "YOU SUCK!", "", "Tyypilld on about 0 oikeeta vastausta.", "",
+        "Kysymys 2", "----------", lines[16], lines[17], lines[18], lines[19], "d", "", "YOU SUCK!", "",
+        "Tyypilld on about 0 oikeeta vastausta.", "", "Kysymys 3",
+    };
+    EXPECT_EQ(first_blocks, expected);
+}
+
 TEST(QuizEndToEnd, TwoCodeKeyAnswersTwoQuestions) {
     PtySession quiz(program_path("quiz"));
     quiz.type("1\x1bn");

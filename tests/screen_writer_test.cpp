@@ -115,8 +115,9 @@ TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
     EXPECT_EQ(writer.column(), 0);
 }
 
-// A clear, a colour, text and a line end on a 5-column screen of each kind without colour.
-TEST(ScreenWriter, KindsWithoutColourWriteNoSgr) {
+// A clear, a colour, text and a line end on a 5-column screen of each kind
+// without colour: no colour, only the reset a terminal's clear starts from.
+TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
     const struct {
         const char* name;
         console::ScreenKind kind;
@@ -127,7 +128,7 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoSgr) {
         {"plain: no sequences, no wrapping, Unix line ends", console::ScreenKind::plain, 14, "Kysymys \x84",
          "Kysymys ä\n"},
         {"monochrome: clears and wraps", console::ScreenKind::monochrome, 132, "YOU SUCK",
-         "\x1b[H\x1b[2JYOU S\r\nUCK\r\n"},
+         "\x1b[0m\x1b[H\x1b[2JYOU S\r\nUCK\r\n"},
     };
     for (const auto& c : cases) {
         console::ScreenWriter writer(c.kind, 5);
@@ -190,13 +191,29 @@ TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
     }
 }
 
-TEST(ScreenWriter, ClearHomesTheCursor) {
+// The clear starts from a reset and paints the screen black; the colour in
+// force shows again with the next text.
+TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
     console::ScreenWriter writer(console::ScreenKind::color, 80);
     console::ByteBuffer out;
+    writer.set_color(132);
     writer.text("abc", out);
     writer.clear(out);
-    EXPECT_EQ(out.view(), "abc\x1b[H\x1b[2J");
     EXPECT_EQ(writer.column(), 0);
+    writer.text("d", out);
+    EXPECT_EQ(out.view(), "\x1b[31;5mabc\x1b[0m\x1b[40m\x1b[H\x1b[2J\x1b[31;5md");
+}
+
+// Latin-1's glyphs as its bytes, the others as ASCII stand-ins.
+TEST(ScreenWriter, GlyphsInTheTerminalsCharset) {
+    const console::Charset latin1 = console::Charset::eight_bit(
+        [](char32_t character) -> std::optional<std::uint8_t> {
+            return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
+        });
+    console::ScreenWriter writer(console::ScreenKind::color, 80, latin1);
+    console::ByteBuffer out;
+    writer.text("\xC4\x84\x94\x81\x82\x1b\x07", out);
+    EXPECT_EQ(out.view(), "-\xE4\xF6\xFC\xE9<\a");
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ ScreenCell to_screen_cell(const VTermScreenCell& cell) {
     if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
         result.foreground = cell.fg.indexed.idx;
     }
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+        result.background = cell.bg.indexed.idx;
+    }
     result.blink = cell.attrs.blink != 0;
     return result;
 }
@@ -39,9 +42,13 @@ std::string line_text(const std::vector<ScreenCell>& cells) {
 
 }  // namespace
 
-VtermScreen::VtermScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)), screen_(vterm_obtain_screen(terminal_)) {
-    vterm_set_utf8(terminal_, 1);
+VtermScreen::VtermScreen(int rows, int columns, bool utf8)
+    : rows_(rows),
+      columns_(columns),
+      utf8_(utf8),
+      terminal_(vterm_new(rows, columns)),
+      screen_(vterm_obtain_screen(terminal_)) {
+    vterm_set_utf8(terminal_, utf8 ? 1 : 0);
     static VTermScreenCallbacks callbacks{};
     callbacks.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
         return push_scrolled_line(cols, cells, user);
@@ -55,6 +62,10 @@ VtermScreen::~VtermScreen() { vterm_free(terminal_); }
 // libvterm garbles a UTF-8 character split across two writes, so a cut-off
 // character at the end of a chunk waits for the rest.
 void VtermScreen::feed(std::string_view bytes) {
+    if (!utf8_) {
+        vterm_input_write(terminal_, bytes.data(), bytes.size());
+        return;
+    }
     unfinished_character_.append(bytes);
     std::string_view input = unfinished_character_;
     std::size_t kept_back = 0;
@@ -112,6 +123,15 @@ std::string VtermScreen::screen_text() const {
         text += row_text(row) + "\n";
     }
     return text;
+}
+
+int VtermScreen::pen_background() const {
+    VTermValue background{};
+    vterm_state_get_penattr(vterm_obtain_state(terminal_), VTERM_ATTR_BACKGROUND, &background);
+    if (VTERM_COLOR_IS_INDEXED(&background.color) && !VTERM_COLOR_IS_DEFAULT_BG(&background.color)) {
+        return background.color.indexed.idx;
+    }
+    return -1;
 }
 
 int VtermScreen::cursor_row() const {

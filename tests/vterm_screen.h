@@ -11,6 +11,7 @@ struct VTermScreen;
 struct ScreenCell {
     std::string glyph = " ";  // UTF-8; a blank for an empty cell
     int foreground = -1;  // palette index 0-15; -1 for the terminal's default
+    int background = -1;  // the same for the background
     bool blink = false;
 
     bool operator==(const ScreenCell&) const = default;
@@ -18,7 +19,9 @@ struct ScreenCell {
 
 class VtermScreen {
 public:
-    VtermScreen(int rows, int columns);
+    // A UTF-8 terminal, or with `utf8` false an 8-bit one, which takes bytes
+    // 0x80-0x9F for C1 controls and shows the others in Latin-1.
+    VtermScreen(int rows, int columns, bool utf8 = true);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
@@ -33,6 +36,8 @@ public:
     // Every line that scrolled off the top, oldest first, then the screen's rows.
     std::vector<std::string> all_lines() const;
     std::string screen_text() const;
+    // The background that text written now gets: -1 for the terminal's default.
+    int pen_background() const;
     int cursor_row() const;
     int cursor_column() const;
 
@@ -41,6 +46,7 @@ private:
 
     int rows_;
     int columns_;
+    bool utf8_;
     VTerm* terminal_;
     VTermScreen* screen_;
     std::vector<std::string> scrolled_lines_;

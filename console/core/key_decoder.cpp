@@ -245,6 +245,8 @@ void KeyDecoder::feed_ground(std::uint8_t byte) {
         push_character(backspace);
     } else if (byte < 0x80) {
         push_character(byte);
+    } else if (!charset_.is_utf8()) {
+        push_character(charset_.typed(byte));
     } else {
         start_utf8(byte);
     }

@@ -1,6 +1,8 @@
-// Bytes from the keyboard in, PC keys out: UTF-8 to code page 437, escape
-// sequences to scan codes. Pure: no read(), no clock.
+// Bytes from the keyboard in, PC keys out: the terminal's character set to
+// code page 437, escape sequences to scan codes. Pure: no read(), no clock.
 //
+// - In an 8-bit set, a byte from 0x80 up is the glyph the set gives it, or
+//   '?' where code page 437 has none; in UTF-8 it starts a character.
 // - ASCII is the key itself, except DEL (0x7F), which terminals send for
 //   Backspace: it becomes 8, as on a PC.
 // - A character code page 437 lacks, and each maximal invalid piece of UTF-8
@@ -23,6 +25,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "console/core/charset.h"
 
 namespace console {
 
@@ -48,6 +52,9 @@ public:
     // ones are dropped. A byte makes at most one key, so taking the keys out
     // at least once every key_capacity bytes loses none.
     static constexpr std::size_t key_capacity = 256;
+
+    // Keys typed in the terminal's `charset`.
+    explicit KeyDecoder(const Charset& charset = Charset()) : charset_(charset) {}
 
     // Takes the next byte read from the keyboard.
     void feed(std::uint8_t byte);
@@ -77,6 +84,7 @@ private:
     void push_character(std::uint8_t character);
     void push_scan_code(std::uint8_t scan_code);
 
+    Charset charset_;
     State state_ = State::ground;
     std::string_view parameters() const { return {parameters_.data(), parameter_count_}; }
 

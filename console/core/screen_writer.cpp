@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "console/core/control_bytes.h"
-#include "console/core/cp437.h"
+#include "console/core/terminal_modes.h"
 
 namespace console {
 
@@ -24,8 +24,11 @@ int foreground_sgr(int pc_color) {
 }
 }  // namespace
 
-ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns)
-    : is_terminal_(kind != ScreenKind::plain), shows_color_(kind == ScreenKind::color), width_columns_(width_columns) {}
+ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset)
+    : is_terminal_(kind != ScreenKind::plain),
+      shows_color_(kind == ScreenKind::color),
+      width_columns_(width_columns),
+      charset_(charset) {}
 
 void ScreenWriter::set_width(int width_columns) {
     width_columns_ = width_columns;
@@ -44,6 +47,14 @@ void ScreenWriter::set_color(std::uint8_t color) {
 
 void ScreenWriter::clear(ByteBuffer& out) {
     if (is_terminal_) {
+        out.append(attributes_reset);
+        shown_foreground_ = -1;
+        shown_blink_ = false;
+        // Terminals fill the cleared screen with the current background: the
+        // PC's black keeps its colours legible on a light terminal too.
+        if (shows_color_) {
+            out.append(black_background);
+        }
         out.append("\x1b[H\x1b[2J");
     }
     column_ = 0;
@@ -84,7 +95,7 @@ void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
         apply_color(out);
     }
-    out.append(cp437_glyphs_utf8[byte].view());
+    out.append(charset_.glyph(byte));
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/core/byte_buffer.h"
+#include "console/core/charset.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
@@ -14,8 +15,8 @@ class ScreenWriter {
 public:
     // A terminal gets clearing and wrapping at `width_columns`, and colours
     // unless it is monochrome; a plain screen gets the text alone, with Unix
-    // line ends and no wrapping.
-    ScreenWriter(ScreenKind kind, int width_columns);
+    // line ends and no wrapping. Glyphs are written in the terminal's `charset`.
+    ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset = Charset());
 
     void set_width(int width_columns);
 
@@ -24,6 +25,8 @@ public:
     void set_color(std::uint8_t color);
 
     // Each call appends the bytes for the terminal to `out`.
+    // Clearing starts from the terminal's default attributes, so that nothing an
+    // earlier program left set shows; a colour screen is then painted black.
     void clear(ByteBuffer& out);
     void text(std::string_view cp437_bytes, ByteBuffer& out);
     void line_end(ByteBuffer& out);
@@ -38,6 +41,7 @@ private:
     bool is_terminal_;
     bool shows_color_;
     int width_columns_;
+    Charset charset_;
     int column_ = 0;
     // The colour wanted and the colour the terminal shows; -1: its default.
     int wanted_foreground_ = -1;

@@ -12,9 +12,13 @@ using fake::Event;
 
 void terminal_start() {}
 
+void terminal_enter_screen_modes() {}
+
 void terminal_restore() { fake::record(Event::Kind::restore); }
 
 ScreenKind screen_kind() { return fake::state().setup.screen_kind; }
+
+Charset terminal_charset() { return Charset(); }
 
 int terminal_width() { return fake::state().setup.width_columns; }
 

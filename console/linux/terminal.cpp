@@ -1,14 +1,19 @@
 #include "console/terminal.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <iconv.h>
+#include <langinfo.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "console/core/terminal_modes.h"
 
 namespace console {
 
@@ -27,6 +32,9 @@ volatile sig_atomic_t resize_flag = 0;
 int tty_fd = -1;
 termios saved_mode{};
 bool raw_mode_set = false;
+// The screen's modes: asked for by the program, and in force now.
+bool screen_modes_wanted = false;
+bool screen_modes_set = false;
 bool output_gone = false;
 
 void on_break(int) { break_flag = 1; }
@@ -70,6 +78,26 @@ void enter_raw_mode() {
     raw_mode_set = tcsetattr(tty_fd, TCSANOW, &raw) == 0;
 }
 
+// The screen's side of the program's mode, once asked for and again on
+// resuming from Ctrl+Z; saving the user's Alt setting each time keeps a change
+// made while stopped. Set already, it is not saved again: that would save our own.
+void enter_screen_modes() {
+    const ScreenKind kind = screen_kind();
+    if (!screen_modes_wanted || kind == ScreenKind::plain || screen_modes_set) {
+        return;
+    }
+    terminal_write(meta_sends_escape_on);
+    if (kind == ScreenKind::color) {
+        terminal_write(black_background);
+    }
+    screen_modes_set = true;
+}
+
+void enter_program_mode() {
+    enter_raw_mode();
+    enter_screen_modes();
+}
+
 // Stops the program as Ctrl+Z asks, with the user's own mode while stopped.
 void suspend_until_resumed(const sigset_t& unblocked_mask) {
     suspend_flag = 0;
@@ -83,7 +111,7 @@ void suspend_until_resumed(const sigset_t& unblocked_mask) {
     sigprocmask(SIG_SETMASK, &unblocked_mask, &blocked);  // the stop happens here
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     install_handler(SIGTSTP, on_suspend);
-    enter_raw_mode();
+    enter_program_mode();
     resize_flag = 1;
 }
 
@@ -124,7 +152,19 @@ void terminal_start() {
     enter_raw_mode();
 }
 
+void terminal_enter_screen_modes() {
+    screen_modes_wanted = true;
+    enter_screen_modes();
+}
+
 void terminal_restore() {
+    if (screen_modes_set) {
+        if (screen_kind() == ScreenKind::color) {
+            terminal_write(default_background);
+        }
+        terminal_write(meta_sends_escape_restored);
+        screen_modes_set = false;
+    }
     if (raw_mode_set) {
         tcsetattr(tty_fd, TCSANOW, &saved_mode);
         raw_mode_set = false;
@@ -133,6 +173,42 @@ void terminal_restore() {
 
 ScreenKind screen_kind() {
     return choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
+}
+
+Charset terminal_charset() {
+    setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (writes_utf8(codeset)) {
+        return Charset();
+    }
+    // glibc's converter gives the set's bytes; a set it does not know gets the ASCII stand-ins.
+    const iconv_t to_codeset = iconv_open(codeset, "UTF-32LE");
+    const auto encode = [&](char32_t character) -> std::optional<std::uint8_t> {
+        if (to_codeset == reinterpret_cast<iconv_t>(-1)) {
+            return std::nullopt;
+        }
+        char in[4];
+        for (int i = 0; i < 4; ++i) {
+            in[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
+        }
+        char out[8];
+        char* in_next = in;
+        char* out_next = out;
+        std::size_t in_left = sizeof in;
+        std::size_t out_left = sizeof out;
+        const bool converted = iconv(to_codeset, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
+        iconv(to_codeset, nullptr, nullptr, nullptr, nullptr);
+        // A character that takes more than one byte is not one of an 8-bit set's glyphs.
+        if (!converted || out_next - out != 1) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(out[0]);
+    };
+    const Charset charset = Charset::eight_bit(encode);
+    if (to_codeset != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(to_codeset);
+    }
+    return charset;
 }
 
 int terminal_width() {
@@ -182,7 +258,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
         if (resume_flag != 0) {
             // Resumed after a stop that was not ours: the shell may have reset the mode.
             resume_flag = 0;
-            enter_raw_mode();
+            enter_program_mode();
             resize_flag = 1;
         }
         timespec wait{};

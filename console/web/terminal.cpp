@@ -22,9 +22,14 @@ constexpr int read_chunk_bytes = 256;
 // The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the break key.
 void terminal_start() {}
 
+void terminal_enter_screen_modes() {}
+
 void terminal_restore() {}
 
 ScreenKind screen_kind() { return ScreenKind::color; }
+
+// The page's terminal takes and sends UTF-8.
+Charset terminal_charset() { return Charset(); }
 
 int terminal_width() { return width_columns; }
 

@@ -1,0 +1,24 @@
+// The sequences that set the terminal's modes for the program's run and give
+// the user's own back at every ending.
+#pragma once
+
+#include <string_view>
+
+namespace console {
+
+// xterm's "meta sends Escape" (mode 1036): Alt with a key comes as Esc and the
+// key, as the other terminals send it, instead of the key with its eighth bit
+// set. The user's setting is saved first and restored at the end; terminals
+// that do not know the mode ignore both.
+inline constexpr std::string_view meta_sends_escape_on = "\x1b[?1036s\x1b[?1036h";
+inline constexpr std::string_view meta_sends_escape_restored = "\x1b[?1036r";
+
+// The PC's black screen on a colour terminal, and the terminal's own
+// background back; the foreground last set stays, as on the PC.
+inline constexpr std::string_view black_background = "\x1b[40m";
+inline constexpr std::string_view default_background = "\x1b[49m";
+
+// The terminal's default attributes: a reset, which is not a colour.
+inline constexpr std::string_view attributes_reset = "\x1b[0m";
+
+}  // namespace console

@@ -1,0 +1,135 @@
+#include "console/core/charset.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace {
+
+// glibc's converter into the named set, one character at a time, as the
+// terminal edge uses it.
+console::Charset charset_of(const char* codeset) {
+    iconv_t converter = iconv_open(codeset, "UTF-32LE");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << codeset;
+    console::Charset charset = console::Charset::eight_bit([&](char32_t character) -> std::optional<std::uint8_t> {
+        char in[4] = {static_cast<char>(character & 0xFF), static_cast<char>((character >> 8) & 0xFF),
+                      static_cast<char>((character >> 16) & 0xFF), static_cast<char>(character >> 24)};
+        char out[8];
+        char* in_next = in;
+        char* out_next = out;
+        std::size_t in_left = sizeof in;
+        std::size_t out_left = sizeof out;
+        if (iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<std::size_t>(-1) ||
+            out_next - out != 1) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(out[0]);
+    });
+    iconv_close(converter);
+    return charset;
+}
+
+const char* const eight_bit_sets[] = {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R"};
+
+TEST(Charset, ChosenByTheLocalesCodeset) {
+    const struct {
+        const char* codeset;
+        bool utf8;
+    } cases[] = {
+        {"UTF-8", true}, {"ANSI_X3.4-1968", true}, {"ISO-8859-1", false}, {"KOI8-R", false}, {"CP1252", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::writes_utf8(c.codeset), c.utf8) << c.codeset;
+    }
+}
+
+TEST(Charset, Utf8WritesEveryGlyphAsItself) {
+    const console::Charset utf8;
+    EXPECT_TRUE(utf8.is_utf8());
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(utf8.glyph(static_cast<std::uint8_t>(byte)), console::cp437_glyphs_utf8[byte].view());
+    }
+}
+
+TEST(Charset, GlyphsTheSetHasAreItsBytesTheOthersAsciiStandIns) {
+    const struct {
+        const char* codeset;
+        std::uint8_t cp437_byte;
+        std::string expected;
+    } cases[] = {
+        {"ISO-8859-1", 0x84, "\xE4"},  // ä
+        {"ISO-8859-1", 0x94, "\xF6"},  // ö
+        {"ISO-8859-1", 0x81, "\xFC"},  // ü
+        {"ISO-8859-1", 0x82, "\xE9"},  // é
+        {"ISO-8859-1", 0x8E, "\xC4"},  // Ä
+        {"ISO-8859-1", 0x15, "\xA7"},  // §, the glyph of a control byte
+        {"ISO-8859-1", 0xFF, "\xA0"},  // no-break space
+        {"ISO-8859-1", 0xC4, "-"},     // the rule
+        {"ISO-8859-1", 0x1B, "<"},     // Esc's arrow, whose UTF-8 holds 0x90
+        {"ISO-8859-1", 0x9E, "P"},     // peseta
+        {"ISO-8859-1", 0x00, " "},
+        {"ISO-8859-1", 'A', "A"},
+        {"ISO-8859-15", 0x84, "\xE4"},
+        {"ISO-8859-15", 0xAC, "/"},  // ¼, which this set gave up for Œ
+        {"CP1252", 0x84, "\xE4"},
+        {"CP1252", 0x9F, "f"},  // ƒ, which CP1252 holds at 0x83
+        {"KOI8-R", 0x84, "a"},
+        {"KOI8-R", 0xC4, "-"},     // KOI8-R's ─ is 0x80
+        {"KOI8-R", 0xB0, "."},     // and its ░ 0x90
+        {"KOI8-R", 0xCD, "\xA0"},  // ═
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(charset_of(c.codeset).glyph(c.cp437_byte), c.expected)
+            << c.codeset << ", byte " << int{c.cp437_byte};
+    }
+}
+
+TEST(Charset, NoGlyphIsAControlByteOfAnEightBitTerminal) {
+    for (const char* codeset : eight_bit_sets) {
+        const console::Charset charset = charset_of(codeset);
+        EXPECT_FALSE(charset.is_utf8());
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::string_view glyph = charset.glyph(static_cast<std::uint8_t>(byte));
+            ASSERT_EQ(glyph.size(), 1u) << codeset << ", byte " << byte << ": one cell, one byte";
+            const auto written = static_cast<std::uint8_t>(glyph[0]);
+            EXPECT_TRUE((written >= 0x20 && written < 0x7F) || written >= 0xA0)
+                << codeset << ", byte " << byte << " is written as " << int{written};
+        }
+    }
+}
+
+TEST(Charset, TypedBytesReadAsTheGlyphsTheSetGivesThem) {
+    const struct {
+        const char* codeset;
+        std::uint8_t typed;
+        std::uint8_t cp437_byte;
+    } cases[] = {
+        {"ISO-8859-1", 0xE4, 0x84},  // ä
+        {"ISO-8859-1", 0xC4, 0x8E},  // Ä
+        {"ISO-8859-1", 0xDF, 0xE1},  // ß
+        {"ISO-8859-1", 0xA7, 0x15},  // §, as in UTF-8
+        {"ISO-8859-1", 0xA4, '?'},   // ¤: not in code page 437
+        {"ISO-8859-1", 0x90, '?'},   // a C1 control
+        {"ISO-8859-15", 0xA4, '?'},  // €
+        {"KOI8-R", 0xA0, 0xCD},      // ═
+        {"KOI8-R", 0xC1, '?'},       // а, Cyrillic
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(charset_of(c.codeset).typed(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
+    }
+}
+
+TEST(Charset, EveryGlyphWrittenInTheSetReadsBackAsItself) {
+    for (const char* codeset : eight_bit_sets) {
+        const console::Charset charset = charset_of(codeset);
+        for (int byte = 0x80; byte < 256; ++byte) {
+            const auto written = static_cast<std::uint8_t>(charset.glyph(static_cast<std::uint8_t>(byte))[0]);
+            if (written >= 0x80) {
+                EXPECT_EQ(charset.typed(written), byte) << codeset << ", byte " << byte;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// The quiz in Debian's own xterm, on an X server of the test's own (Xvfb),
+// typed at with xdotool and read back from xterm's dump of its screen, which
+// gives each cell's colours as SGR sequences.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_session.h"
+#include "tests/latin1_locale.h"
+#include "tests/temp_directory.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr auto wait_limit = 20s;
+constexpr auto poll_interval = 100ms;
+
+// SGR colour numbers as xterm's dump gives them.
+constexpr int black_background = 40;
+constexpr int white = 97;
+constexpr int yellow = 93;
+constexpr int light_blue = 94;
+constexpr int blue = 34;
+constexpr int green = 32;
+constexpr int light_green = 92;
+constexpr int light_cyan = 96;
+constexpr int red = 31;
+
+// One cell of the dump: its glyph in UTF-8 and its colours as SGR numbers, 0 for the default.
+struct Cell {
+    std::string glyph;
+    int foreground = 0;
+    int background = 0;
+    bool blink = false;
+};
+
+using Row = std::vector<Cell>;
+
+std::string row_text(const Row& row) {
+    std::string text;
+    for (const Cell& cell : row) {
+        text += cell.glyph;
+    }
+    return text;
+}
+
+// Reads xterm's dump: per line a line-size mark (Esc # 5), then each cell as
+// an SGR sequence with all its attributes and the cell's character; trailing
+// blanks are left out. The characters are in UTF-8 whatever the locale.
+std::vector<Row> parse_dump(std::string_view dump) {
+    std::vector<Row> rows(1);
+    Cell pen;
+    for (std::size_t at = 0; at < dump.size();) {
+        const auto byte = static_cast<unsigned char>(dump[at]);
+        if (byte == '\x1b' && at + 1 < dump.size() && dump[at + 1] == '#') {
+            at += 3;
+        } else if (byte == '\x1b' && at + 1 < dump.size() && dump[at + 1] == '[') {
+            const std::size_t end = dump.find('m', at);
+            pen = Cell{};
+            std::string_view parameters = dump.substr(at + 2, end - at - 2);
+            while (!parameters.empty()) {
+                const std::size_t separator = std::min(parameters.find(';'), parameters.size());
+                const int number = std::stoi(std::string(parameters.substr(0, separator)));
+                if (number == 5) {
+                    pen.blink = true;
+                } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
+                    pen.foreground = number;
+                } else if ((number >= 40 && number <= 47) || (number >= 100 && number <= 107)) {
+                    pen.background = number;
+                }
+                parameters.remove_prefix(std::min(separator + 1, parameters.size()));
+            }
+            at = end + 1;
+        } else if (byte == '\r') {
+            ++at;
+        } else if (byte == '\n') {
+            rows.emplace_back();
+            ++at;
+        } else {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            Cell cell = pen;
+            cell.glyph = std::string(dump.substr(at, length));
+            rows.back().push_back(cell);
+            at += length;
+        }
+    }
+    return rows;
+}
+
+// A program started with posix_spawn, ended with SIGTERM and waited for when the object goes.
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            posix_spawn_file_actions_t* file_actions = nullptr) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], file_actions, nullptr, argv.data(), envp.data()) != 0) {
+            throw std::runtime_error("cannot start " + arguments[0]);
+        }
+    }
+
+    ~Process() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Waits for the program's end; its exit code, or -1 if it was killed.
+    int wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// This process's environment with the changes given as NAME=value; NAME= alone unsets.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const std::string_view name = current.substr(0, current.find('='));
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const std::string& change) {
+            return change.substr(0, change.find('=')) == name;
+        });
+        if (!changed && name != "NO_COLOR") {
+            environment.emplace_back(current);
+        }
+    }
+    for (const std::string& change : changes) {
+        if (!change.ends_with('=')) {
+            environment.push_back(change);
+        }
+    }
+    return environment;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct XtermOptions {
+    // Resources beyond the test's own, as -xrm gives them.
+    std::vector<std::string> resources;
+    // Environment changes for xterm and the quiz in it.
+    std::vector<std::string> environment;
+    // Shell commands run in xterm before the quiz.
+    std::string before_quiz;
+};
+
+// An Xvfb of its own, an 80x25 xterm on it running the quiz from a shell, and
+// the dump of xterm's screen on F12. After the quiz the shell writes its exit
+// code and waits in the terminal's cooked mode, where typed keys echo.
+// Each run ends every process it starts: xterm hangs up its shell and sleep
+// as it ends, and Xvfb removes its socket and lock.
+class XtermSession {
+public:
+    explicit XtermSession(const XtermOptions& options) {
+        int display_pipe[2];
+        if (pipe(display_pipe) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, display_pipe[0]);
+        xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+                                               "1024x768x24", "-nolisten", "tcp"},
+                      environment_with({}), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(display_pipe[1]);
+        std::string number;
+        char digit = 0;
+        while (read(display_pipe[0], &digit, 1) == 1 && digit != '\n') {
+            number += digit;
+        }
+        close(display_pipe[0]);
+        if (number.empty()) {
+            throw std::runtime_error("Xvfb gave no display");
+        }
+        display_ = ":" + number;
+
+        const std::string dump_path = (directory_.path() / "dump").string();
+        // The shell ignores the break keys, so that it outlives the quiz they end.
+        const std::string command = "trap '' INT QUIT; " + options.before_quiz + "\"$QUIZ\"; echo $? > " +
+                                    (directory_.path() / "exit_code").string() + "; exec sleep 600";
+        std::vector<std::string> arguments = {
+            "xterm", "-display", display_, "-geometry", "80x25+0+0",
+            "-xrm", "XTerm*printAttributes: 2",
+            "-xrm", "XTerm*printerCommand: cat > " + dump_path + ".part && mv " + dump_path + ".part " + dump_path,
+            "-xrm", "XTerm*VT100.translations: #override <Key>F12: print-everything()",
+        };
+        for (const std::string& resource : options.resources) {
+            arguments.insert(arguments.end(), {"-xrm", resource});
+        }
+        arguments.insert(arguments.end(), {"-e", "/bin/sh", "-c", command});
+        std::vector<std::string> changes = options.environment;
+        changes.push_back("QUIZ=" + program_path("quiz"));
+        changes.push_back("DISPLAY=" + display_);
+        xterm_.emplace(arguments, environment_with(changes));
+        // Without a window manager the keyboard goes to the window under the pointer.
+        if (!wait_until([&] { return xdotool({"search", "--onlyvisible", "--class", "xterm"}); })) {
+            throw std::runtime_error("xterm did not show its window");
+        }
+        xdotool({"mousemove", "40", "40"});
+    }
+
+    // Types the text as key presses.
+    void type(const std::string& text) { xdotool({"type", "--delay", "30", "--", text}); }
+
+    // Presses keys named as xdotool names them: "alt+a", "Escape".
+    void key(const std::string& keys) { xdotool({"key", "--delay", "30", keys}); }
+
+    // Dumps the screen until a row reads `text`; the dump's rows, saved lines first.
+    std::optional<std::vector<Row>> wait_for_row(const std::string& text) {
+        std::vector<Row> rows;
+        const bool found = wait_until([&] {
+            rows = dump();
+            return std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row_text(row) == text; });
+        });
+        return found ? std::optional(rows) : std::nullopt;
+    }
+
+    // The quiz's exit code, once the shell has written it.
+    std::optional<int> wait_for_quiz_exit() {
+        const auto path = directory_.path() / "exit_code";
+        if (!wait_until([&] { return !read_file(path).empty(); })) {
+            return std::nullopt;
+        }
+        return std::stoi(read_file(path));
+    }
+
+private:
+    bool xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return Process(command, environment_with({"DISPLAY=" + display_, "LC_ALL=C.UTF-8"})).wait() == 0;
+    }
+
+    std::vector<Row> dump() {
+        const auto path = directory_.path() / "dump";
+        std::filesystem::remove(path);
+        key("F12");
+        wait_until([&] { return std::filesystem::exists(path); });
+        return parse_dump(read_file(path));
+    }
+
+    template <typename Condition>
+    static bool wait_until(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(poll_interval);
+        }
+        return true;
+    }
+
+    TempDirectory directory_{"xterm-test"};
+    std::string display_;
+    // Declared in the order they start: xterm ends first, then its X server.
+    std::optional<Process> xvfb_;
+    std::optional<Process> xterm_;
+};
+
+// The rows from the quiz's title on.
+std::vector<Row> from_title(const std::vector<Row>& rows) {
+    const auto title = std::find_if(rows.begin(), rows.end(),
+                                    [](const Row& row) { return row_text(row) == "TUPERALOMINA V1.0"; });
+    return {title, rows.end()};
+}
+
+// Every cell of the row's text in `foreground` on the PC's black, from `column` on for `length` cells.
+void expect_colour(const Row& row, std::size_t column, std::size_t length, int foreground, bool blink = false) {
+    ASSERT_GE(row.size(), column + length) << row_text(row);
+    for (std::size_t i = column; i < column + length; ++i) {
+        EXPECT_EQ(row[i].foreground, foreground) << row_text(row) << ", column " << i;
+        EXPECT_EQ(row[i].background, black_background) << row_text(row) << ", column " << i;
+        EXPECT_EQ(row[i].blink, blink) << row_text(row) << ", column " << i;
+    }
+}
+
+// The title, the first block and its answer as the PC shows them: the quiz's colours on black.
+void expect_first_block_in_pc_colours(const std::vector<Row>& rows, const std::string& rule) {
+    ASSERT_GE(rows.size(), 13u);
+    EXPECT_EQ(row_text(rows[0]), "TUPERALOMINA V1.0");
+    expect_colour(rows[0], 0, 17, white);
+    EXPECT_EQ(row_text(rows[2]), "Kysymys 1");
+    expect_colour(rows[2], 0, 8, yellow);
+    expect_colour(rows[2], 8, 1, light_blue);
+    EXPECT_EQ(row_text(rows[3]), rule);
+    expect_colour(rows[3], 0, 10, blue);
+    expect_colour(rows[4], 0, 10, green);
+    expect_colour(rows[5], 0, 3, green);
+    expect_colour(rows[5], 3, 8, light_green);
+    EXPECT_EQ(row_text(rows[10]), "YOU SUCK!");
+    expect_colour(rows[10], 0, 9, red, true);
+    expect_colour(rows[12], 0, 18, green);
+    expect_colour(rows[12], 18, 1, white);
+}
+
+// WCAG's contrast ratio of two sRGB colours given as 0xRRGGBB.
+double contrast(std::uint32_t a, std::uint32_t b) {
+    const auto luminance = [](std::uint32_t rgb) {
+        const auto linear = [](std::uint32_t channel) {
+            const double value = channel / 255.0;
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb >> 16) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// xterm's shipped palette (its colour resources' defaults), by SGR number.
+std::uint32_t xterm_palette(int sgr) {
+    constexpr std::uint32_t normal[8] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5};
+    constexpr std::uint32_t bright[8] = {0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    if (sgr >= 90) {
+        return bright[sgr - 90];
+    }
+    return normal[sgr % 10];
+}
+
+// The PC's text palette in xterm's ANSI order, on a black screen with grey text.
+const std::vector<std::string> pc_palette = {
+    "XTerm*background: #000000", "XTerm*foreground: #AAAAAA",
+    "XTerm*color0: #000000",  "XTerm*color1: #AA0000",  "XTerm*color2: #00AA00",  "XTerm*color3: #AA5500",
+    "XTerm*color4: #0000AA",  "XTerm*color5: #AA00AA",  "XTerm*color6: #00AAAA",  "XTerm*color7: #AAAAAA",
+    "XTerm*color8: #555555",  "XTerm*color9: #FF5555",  "XTerm*color10: #55FF55", "XTerm*color11: #FFFF55",
+    "XTerm*color12: #5555FF", "XTerm*color13: #FF55FF", "XTerm*color14: #55FFFF", "XTerm*color15: #FFFFFF",
+};
+
+// A UTF-8 xterm with the PC's palette: the quiz looks as on the PC, though
+// the shell left a colour set before it.
+TEST(Xterm, DarkPcPalette) {
+    XtermSession xterm({pc_palette, {"LC_ALL=C.UTF-8"}, "printf '\\033[35;43m'; "});
+    ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
+    xterm.type("a");
+    const auto rows = xterm.wait_for_row("Kysymys 2");
+    ASSERT_TRUE(rows);
+    expect_first_block_in_pc_colours(from_title(*rows), "──────────");
+}
+
+// xterm as Debian ships it, black on white: the screen is painted black, on
+// which the quiz's colours keep their contrast.
+TEST(Xterm, LightDefault) {
+    XtermSession xterm({{}, {"LC_ALL=C.UTF-8"}, ""});
+    ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
+    xterm.type("a");
+    const auto rows = xterm.wait_for_row("Kysymys 2");
+    ASSERT_TRUE(rows);
+    expect_first_block_in_pc_colours(from_title(*rows), "──────────");
+    // xterm's blue2 on black is 2.2:1, as the PC's own blue (1.6:1): the one
+    // colour whose legibility is the terminal palette's, not the program's.
+    for (const int foreground : {white, yellow, light_cyan, green, light_green, light_blue, red}) {
+        EXPECT_GE(contrast(xterm_palette(foreground), xterm_palette(black_background)), 3.0) << "SGR " << foreground;
+    }
+}
+
+// NO_COLOR: no colour at all, not even one the shell left set before the quiz.
+TEST(Xterm, NoColorStartsFromTheDefaultColours) {
+    XtermSession xterm({{}, {"LC_ALL=C.UTF-8", "NO_COLOR=1"}, "printf '\\033[35;43m'; "});
+    const auto rows = xterm.wait_for_row("3) Ateenassa");
+    ASSERT_TRUE(rows);
+    for (const Row& row : from_title(*rows)) {
+        for (const Cell& cell : row) {
+            EXPECT_EQ(cell.foreground, 0) << row_text(row);
+            EXPECT_EQ(cell.background, 0) << row_text(row);
+        }
+    }
+}
+
+// Debian's xterm sets the eighth bit for Alt; while the quiz runs Alt+A is
+// Esc and "a", the PC's two codes: 0 answers question 2, and scan code 30
+// (shown as its glyph) question 3 at once. Afterwards the user's setting is back.
+TEST(Xterm, AltAsShipped) {
+    XtermSession xterm({{}, {"LC_ALL=C.UTF-8"}, ""});
+    ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
+    xterm.type("1");
+    xterm.key("alt+a");
+    auto rows = xterm.wait_for_row("Kysymys 4");
+    ASSERT_TRUE(rows);
+    const std::vector<Row> quiz = from_title(*rows);
+    ASSERT_GE(quiz.size(), 45u);
+    EXPECT_EQ(row_text(quiz[14]), "Kysymys 2");
+    EXPECT_EQ(row_text(quiz[20]), " ") << "the zero character's echo: a blank cell";
+    EXPECT_EQ(row_text(quiz[22]), "YOU SUCK!");
+    EXPECT_EQ(row_text(quiz[26]), "Kysymys 3");
+    EXPECT_EQ(row_text(quiz[32]), "▲") << "scan code 30's glyph";
+    EXPECT_EQ(row_text(quiz[34]), "YOU SUCK!");
+
+    xterm.key("ctrl+c");
+    EXPECT_EQ(xterm.wait_for_quiz_exit(), 255);
+    xterm.key("alt+a");
+    EXPECT_TRUE(xterm.wait_for_row("á")) << "the shell's terminal echoes Alt+A as xterm ships it";
+}
+
+// An xterm in a Latin-1 locale: Latin-1 bytes, ASCII for the glyphs Latin-1
+// lacks, and no byte that the terminal takes for a control. Esc's echo is "<"
+// and the block's lines stay apart; a typed ä is read as ä.
+TEST(Xterm, Latin1Locale) {
+    const Latin1Locale locale;
+    XtermSession xterm({{}, {"LOCPATH=" + locale.locpath(), std::string("LC_ALL=") + Latin1Locale::name, "LANG="}, ""});
+    ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
+    xterm.key("Escape");
+    xterm.key("adiaeresis");
+    const auto rows = xterm.wait_for_row("Kysymys 3");
+    ASSERT_TRUE(rows);
+    const std::vector<Row> quiz = from_title(*rows);
+    expect_first_block_in_pc_colours(quiz, "----------");
+    EXPECT_EQ(row_text(quiz[4]), "Missä järjestettiin ensimmäiset yleisurheilun MM-kisat?");
+    EXPECT_EQ(row_text(quiz[5]), "1) Helsingissä");
+    EXPECT_EQ(row_text(quiz[8]), "<");
+    EXPECT_EQ(row_text(quiz[12]), "Tyypillä on about 0 oikeeta vastausta.");
+    EXPECT_EQ(row_text(quiz[14]), "Kysymys 2");
+    EXPECT_EQ(row_text(quiz[20]), "ä");
+    EXPECT_EQ(row_text(quiz[22]), "YOU SUCK!");
+}
+
+}  // namespace
