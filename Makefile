@@ -28,7 +28,7 @@ BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh clean
 
 all: build
 
@@ -48,12 +48,12 @@ test-native: build
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The static site: the programs compiled to WebAssembly, the page, xterm.js from npm.
+# The static site: the programs compiled to WebAssembly, the page, xterm.js from npm
+# (installed again only when package-lock.json changes).
 # Emscripten's optimiser finds Debian's acorn through NODE_PATH.
 web:
 	@scripts/install-deps.sh $(WEB_PACKAGES)
-	@command -v npm >/dev/null || scripts/install-deps.sh npm
-	npm ci --no-audit --no-fund
+	@scripts/install-npm-deps.sh
 	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
 
@@ -120,6 +120,18 @@ bench: build web
 screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
+
+# The site built in two clean clones of HEAD, compared byte for byte.
+test-reproducible:
+	scripts/test-reproducible.sh
+
+# The README's two commands on a fresh Debian system of RELEASE, built with mmdebstrap
+# from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
+# not part of `make test`.
+RELEASE ?= trixie
+test-fresh:
+	@scripts/install-deps.sh mmdebstrap git
+	scripts/test-fresh.sh $(RELEASE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

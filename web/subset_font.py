@@ -1,5 +1,7 @@
 """Writes a WOFF2 font holding only the glyphs the console can show: the 256
-characters of code page 437, as listed in console/core/cp437.h.
+characters of code page 437, as listed in console/core/cp437.h. Its modified
+time is SOURCE_DATE_EPOCH when that is set (fontTools reads it), so that the
+same sources give the same bytes.
 
 Usage: subset_font.py CP437_HEADER FONT_FILE OUTPUT_WOFF2
 """

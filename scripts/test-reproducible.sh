@@ -1,0 +1,29 @@
+#!/bin/bash
+# Checks that the site is reproducible: builds it with `make web` in two clean clones
+# of HEAD, in folders of different names, one after the other and in different time
+# zones, and compares the two build-web/site/ folders byte for byte.
+set -euo pipefail
+
+repo=$(git rev-parse --show-toplevel)
+commit=$(git rev-parse HEAD)
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/test-reproducible.XXXXXX")
+trap 'rm -rf "$workdir"' EXIT
+
+for build in first:UTC second-clone:Pacific/Kiritimati; do
+    clone=$workdir/${build%%:*}
+    git clone --quiet --no-checkout "$repo" "$clone"
+    git -C "$clone" checkout --quiet --detach "$commit"
+    echo "test-reproducible: make web in $clone, TZ=${build#*:}"
+    if ! TZ=${build#*:} make -C "$clone" web >"$clone.log" 2>&1; then
+        tail -n 30 "$clone.log"
+        exit 1
+    fi
+done
+
+if diff -r "$workdir/first/build-web/site" "$workdir/second-clone/build-web/site"; then
+    echo "test-reproducible: the two sites are identical," \
+        "$(find "$workdir/first/build-web/site" -type f | wc -l) files, commit $commit"
+else
+    echo "test-reproducible: the two sites differ" >&2
+    exit 1
+fi
