@@ -56,7 +56,7 @@ async function startPuppeteer() {
             process.getuid() === 0 ? ["--no-sandbox"] : [],
           ),
         })
-      : await puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || installed("firefox-esr") });
+      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr") });
   return {
     browser,
     async newPage({ viewport, initScript } = {}) {
@@ -83,7 +83,6 @@ async function startPuppeteer() {
       }
       const keyboard = driven.keyboard;
       return {
-        engine,
         driven,
         async goto(url, { waitForLoad = true } = {}) {
           const navigated = driven.goto(url);

@@ -123,7 +123,6 @@ async function openPage(port, { viewport }) {
       args: [],
     });
   const page = {
-    engine: "webkit",
     goto: (url) => session("POST", "/url", { url }),
     evaluateScript: script,
     keyboard: {
