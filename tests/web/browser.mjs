@@ -34,6 +34,8 @@ export const can = {
   emulateReducedMotion: engine === "chromium",
   // cut the page's network off
   goOffline: engine === "chromium",
+  // repeat a key that is held down (WebKitWebDriver drops a key down for a key already down)
+  repeatKeys: engine !== "webkit",
 };
 
 // ANSI palette indexes as xterm.js reports them, for the PC colours the quiz uses.

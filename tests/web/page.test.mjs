@@ -85,6 +85,23 @@ describe("the page", () => {
     assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 60);
   });
 
+  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
+  test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    // The first press and four repeats.
+    for (let press = 0; press < 5; ++press) {
+      await page.keyboard.down("1");
+    }
+    await page.keyboard.up("1");
+    await waitForLine(page, "Kysymys 6");
+    const lines = await screenLines(page);
+    const echoes = lines.filter((line, i) => lines[i + 2] && verdicts([lines[i + 2]]).length > 0);
+    assert.deepEqual(echoes, Array(5).fill("1"));
+    assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 6, "no answer for the release");
+  });
+
   const noScriptFirst = !can.runScriptFirst && `${engine}'s driver cannot run a script before the page's`;
 
   test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", { skip: noScriptFirst }, async () => {
