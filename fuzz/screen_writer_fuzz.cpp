@@ -2,7 +2,8 @@
 // terminal would. Besides crashes and sanitizer reports it checks that
 // - no raw control byte reaches the terminal: only bell, backspace, line feed
 //   and carriage return, the writer's own colour sequences (ESC [ ... m) and
-//   its clearing (ESC [H ESC [2J); no C1 control; valid UTF-8 throughout;
+//   its clearing (a reset, on a colour screen the black background, then
+//   ESC [H ESC [2J); no C1 control; valid UTF-8 throughout;
 //   and into a pipe no escape sequence at all;
 // - every byte of text but those four controls shows as exactly one glyph;
 // - the writer's column is the terminal's: it never backs over the left edge,
@@ -37,6 +38,8 @@ using console::ScreenKind;
 using console::ScreenWriter;
 
 constexpr char escape = '\x1b';
+constexpr std::string_view reset_sequence = "\x1b[0m";
+constexpr std::string_view black_background_sequence = "\x1b[40m";
 constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J";
 
 void require(bool holds, const char* invariant) {
@@ -105,9 +108,8 @@ public:
             const char byte = out[at];
             if (byte == escape) {
                 require(is_terminal_, "no escape sequence into a pipe");
-                if (out.substr(at).starts_with(clear_sequence)) {
-                    column_ = 0;
-                    at += clear_sequence.size();
+                if (out.substr(at).starts_with(reset_sequence)) {
+                    at = take_clearing(out, at + reset_sequence.size());
                 } else {
                     require(shows_color_, "no colour sequence on a monochrome screen");
                     at = take_color_sequence(out, at);
@@ -145,6 +147,20 @@ public:
     std::size_t glyphs() const { return glyphs_; }
 
 private:
+    // What follows a reset: the black background on a colour screen, then the
+    // clear; the index after it. The terminal then shows its default foreground.
+    std::size_t take_clearing(std::string_view out, std::size_t at) {
+        if (shows_color_) {
+            require(out.substr(at).starts_with(black_background_sequence), "a colour screen is cleared black");
+            at += black_background_sequence.size();
+        }
+        require(out.substr(at).starts_with(clear_sequence), "a reset only to clear");
+        shown_foreground_sgr_ = -1;
+        shown_blink_ = false;
+        column_ = 0;
+        return at + clear_sequence.size();
+    }
+
     // ESC [ parameters m, each parameter a change of foreground or blink; the index after it.
     std::size_t take_color_sequence(std::string_view out, std::size_t at) {
         require(out.substr(at, 2) == "\x1b[", "only CSI sequences");
