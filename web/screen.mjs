@@ -17,6 +17,23 @@ const pcPalette = {
   foreground: "#aaaaaa", background: "#000000", cursor: "#aaaaaa",
 };
 
+// The font size at which the font's 80x25 cells should fill the box, from its metrics as a
+// canvas has them: the terminal opens at it, so that fit() has nothing to change, and with it
+// nothing to measure and draw again. A font not loaded yet gives its fallback's size.
+function estimatedFontSize(box) {
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = `100px ${fontFamily}`;
+  const metrics = context.measureText("W");
+  const cellWidth = metrics.width / 100;
+  const cellHeight = (metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) / 100;
+  let fontSize = Math.floor(Math.min(box.width / (columns * cellWidth), box.height / (rows * cellHeight)));
+  // The terminal rounds each row's height up to whole pixels.
+  while (fontSize > smallestFontSizePx && rows * Math.ceil(cellHeight * fontSize) > box.height) {
+    fontSize -= 1;
+  }
+  return Math.max(smallestFontSizePx, fontSize);
+}
+
 export class Screen {
   constructor(element) {
     this.element = element;
@@ -34,6 +51,11 @@ export class Screen {
       // For the decorations that draw blinking text; the version is pinned.
       allowProposedApi: true,
     });
+    const fontSize = estimatedFontSize(element.getBoundingClientRect());
+    // Where a canvas gives no font metrics, fit() starts from the terminal's own size.
+    if (Number.isFinite(fontSize)) {
+      this.terminal.options.fontSize = fontSize;
+    }
     this.blink = new BlinkAddon();
     this.terminal.loadAddon(this.blink);
     this.terminal.open(element);
