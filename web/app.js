@@ -31,6 +31,10 @@ let latestStartName = null;
 // Each program's module factory and compiled WebAssembly, loaded once per page.
 const loadedModules = new Map();
 const compiledModules = new Map();
+// boot.js has begun to compile the program the address names.
+if (window.earlyProgram) {
+  compiledModules.set(window.earlyProgram.name, window.earlyProgram.compiled);
+}
 
 function showStatus(text, isProblem = false) {
   statusLine.textContent = text;

@@ -7,6 +7,22 @@ addEventListener("keydown", function (event) {
   }
 }, true);
 
+// The program the address names is fetched and compiled now, beside the page's
+// modules, not once they have run; app.js, which has the same four names, takes it from here.
+window.earlyProgram = null;
+(function () {
+  var name = location.hash.slice(1);
+  if (location.protocol !== "file:" && /^(quiz|sweep[123])$/.test(name) && window.WebAssembly && WebAssembly.compileStreaming) {
+    var glue = document.createElement("link");
+    glue.rel = "modulepreload";
+    glue.href = name + ".js";
+    document.head.appendChild(glue);
+    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(name + ".wasm")) };
+    // A failure is reported by the start that awaits it.
+    window.earlyProgram.compiled.catch(function () {});
+  }
+})();
+
 if (location.protocol === "file:") {
   addEventListener("DOMContentLoaded", function () {
     var status = document.getElementById("status");
