@@ -110,8 +110,7 @@ describe("the page around the screen", () => {
     await waitForLine(page, "HEY YOUR RIGHT!");
   });
 
-  const shiftTabTodo = engine === "webkit" && 'WebKitGTK gives Shift+Tab as key "Unidentified" (its code is "Tab"), which reaches the program';
-  test("Shift+Tab leaves the screen without giving the program a key; Tab comes back", { todo: shiftTabTodo }, async () => {
+  test("Shift+Tab leaves the screen without giving the program a key; Tab comes back", async () => {
     const page = await openQuiz();
     await page.keyboard.press("Shift+Tab");
     assert.deepEqual(
