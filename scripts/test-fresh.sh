@@ -64,13 +64,20 @@ mount_system() {
 }
 
 # Runs a shell command as the fresh system's user, in its project folder, with a login's environment.
+# The system becomes the root of a mount namespace of the command's own (pivot_root, not chroot):
+# inside a chroot the kernel refuses new user namespaces, which the browsers' sandboxes need.
 as_user() {
-    local root=$1
-    shift
-    chroot "$root" runuser -u "$fresh_user" -- env -i HOME="/home/$fresh_user" USER="$fresh_user" \
-        LOGNAME="$fresh_user" SHELL=/bin/bash LANG=C.UTF-8 TERM=xterm-256color \
-        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-        bash -c "cd $project_dir && $1"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    unshare --mount --propagation private /bin/sh -euc '
+        mount --rbind "$1" "$1"
+        cd "$1"
+        mkdir -p .host
+        pivot_root . .host
+        umount -l /.host
+        rmdir /.host
+        exec runuser -u "$2" -- env -i HOME="/home/$2" USER="$2" LOGNAME="$2" SHELL=/bin/bash \
+            LANG=C.UTF-8 TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+            bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2"
 }
 
 # `make run` under script(1), as in a terminal: waits for the title, types 60 answers,

@@ -6,6 +6,8 @@ import { Terminal } from "./xterm.mjs";
 const columns = 80;
 const rows = 25;
 const fontFamily = '"CP437 DejaVu Sans Mono", monospace';
+// Until the PC font is there: the terminal measures its cells only when the family changes.
+const fallbackFontFamily = "monospace";
 const smallestFontSizePx = 4;
 
 // The PC's 16 text colours, in ANSI order (the console writes PC 1 blue as ANSI 4).
@@ -40,7 +42,7 @@ export class Screen {
     this.terminal = new Terminal({
       cols: columns,
       rows,
-      fontFamily,
+      fontFamily: fallbackFontFamily,
       theme: pcPalette,
       cursorStyle: "underline",
       cursorBlink: true,

@@ -191,7 +191,8 @@ export function useBrowser() {
   afterEach(async () => {
     assert.deepEqual(await closePages(), [], "script errors on the page");
   });
-  after(() => session.close());
+  // After a failed start there is nothing to close.
+  after(() => session.close?.());
   return session;
 }
 

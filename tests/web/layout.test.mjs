@@ -62,8 +62,7 @@ describe("the page around the screen", () => {
     { name: "a large screen", width: 1920, height: 1080, phone: false },
   ]) {
     const skip = phone && !can.emulatePhone && `${engine}'s driver has no phone to emulate`;
-    const todo = !phone && engine === "firefox" && "in Firefox the font is fitted one or more sizes too small";
-    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, the font as large as they allow`, { skip, todo }, async () => {
+    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, the font as large as they allow`, { skip }, async () => {
       const page = await openQuiz({ viewport: { width, height, phone } });
       const found = await layout(page);
       const within = (part, what) =>
@@ -111,8 +110,7 @@ describe("the page around the screen", () => {
     await waitForLine(page, "HEY YOUR RIGHT!");
   });
 
-  const shiftTabTodo = engine === "webkit" && 'WebKitGTK gives Shift+Tab as key "Unidentified" (its code is "Tab"), which reaches the program';
-  test("Shift+Tab leaves the screen without giving the program a key; Tab comes back", { todo: shiftTabTodo }, async () => {
+  test("Shift+Tab leaves the screen without giving the program a key; Tab comes back", async () => {
     const page = await openQuiz();
     await page.keyboard.press("Shift+Tab");
     assert.deepEqual(

@@ -48,28 +48,27 @@ describe("the page", () => {
     });
   }
 
-  const pasteTodo = engine === "webkit" && "in WebKitGTK the page's own task gets fewer turns than the paste's handovers";
-  test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", { todo: pasteTodo }, async () => {
+  test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", async () => {
     const page = await newPage(session);
     await page.goto(`${session.siteUrl}#quiz`);
     await waitForLine(page, "3) Ateenassa");
     const paste = wrongAnswers + "x".repeat(1 << 20);
-    // A task of the page's own, posted again each time it runs while keys are left: it runs once a turn.
+    // A task queued again each time it runs while keys are left, in the queue of turns the run hands keys
+    // over in: tasks from two message ports need not come in order (WebKit), those from one queue do.
     await page.evaluate((text) => {
       const run = window.tuperalomina.lastRun;
       window.turnsWhilePasting = new Promise((resolve) => {
         let turns = 0;
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
+        const turn = () => {
           if (run.keys.empty) {
             resolve(turns);
           } else {
             ++turns;
-            channel.port2.postMessage(null);
+            run.nextTurn(turn);
           }
         };
         window.tuperalomina.terminal.paste(text);
-        channel.port2.postMessage(null);
+        run.nextTurn(turn);
       });
     }, paste);
     const turns = await page.evaluate(() => window.turnsWhilePasting);
