@@ -23,6 +23,14 @@ window.earlyProgram = null;
   }
 })();
 
+// The page's font, preloaded, is loaded now rather than at its first use, so
+// that the screen can open in it.
+if (document.fonts) {
+  document.fonts.forEach(function (face) {
+    face.load().catch(function () {});
+  });
+}
+
 if (location.protocol === "file:") {
   addEventListener("DOMContentLoaded", function () {
     var status = document.getElementById("status");

@@ -42,7 +42,8 @@ export class Screen {
     this.terminal = new Terminal({
       cols: columns,
       rows,
-      fontFamily: fallbackFontFamily,
+      // The PC font when it is there already (it is preloaded), else the fallback until it is.
+      fontFamily: document.fonts.check(`16px ${fontFamily}`) ? fontFamily : fallbackFontFamily,
       theme: pcPalette,
       cursorStyle: "underline",
       cursorBlink: true,
