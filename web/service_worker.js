@@ -28,8 +28,17 @@ async function fromNetworkOrCopy(request) {
   }
 }
 
+// Only the site's own files are answered here; anything else (a browser's
+// favicon.ico, say) goes to the network as if there were no worker.
+function isSiteFile(request) {
+  const url = new URL(request.url);
+  const scope = new URL(self.registration.scope);
+  return url.origin === scope.origin && url.pathname.startsWith(scope.pathname) &&
+    siteFiles.includes(url.pathname.slice(scope.pathname.length) || "./");
+}
+
 self.addEventListener("fetch", (event) => {
-  if (event.request.method === "GET" && new URL(event.request.url).origin === location.origin) {
+  if (event.request.method === "GET" && isSiteFile(event.request)) {
     event.respondWith(fromNetworkOrCopy(event.request));
   }
 });
