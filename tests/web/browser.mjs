@@ -264,6 +264,13 @@ export function textContent(page, selector) {
   return page.evaluate((selector) => document.querySelector(selector).textContent, selector);
 }
 
+// A fresh page with the quiz loaded from its link.
+export async function openQuiz(session, options) {
+  const page = await newPage(session, options);
+  await page.goto(`${session.siteUrl}#quiz`);
+  return page;
+}
+
 // Every line of the terminal, scrollback first, without trailing blanks; none before the page has its terminal.
 export function screenLines(page) {
   return page.evaluate(() => {

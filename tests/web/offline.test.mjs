@@ -8,7 +8,7 @@ import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
 import { serveSite } from "../../web/serve.mjs";
-import { can, engine, newPage, setOffline, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { can, engine, newPage, openQuiz, setOffline, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 const noOffline = `${engine}'s driver cannot cut the network off`;
@@ -44,8 +44,7 @@ describe("the site offline and installed", () => {
   });
 
   test("after a first visit the quiz plays with no network", { skip: !can.goOffline && noOffline }, async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await waitUntil(page, () => navigator.serviceWorker.controller !== null);
     await setOffline(page, true);

@@ -11,6 +11,7 @@ import {
   exitCode,
   holdFile,
   newPage,
+  openQuiz,
   referenceSamples,
   rightAnswers,
   screenLines,
@@ -49,8 +50,7 @@ describe("the page", () => {
   }
 
   test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     const paste = wrongAnswers + "x".repeat(1 << 20);
     // A task queued again each time it runs while keys are left, in the queue of turns the run hands keys
@@ -86,8 +86,7 @@ describe("the page", () => {
 
   const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
   test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     // The first press and four repeats.
     for (let press = 0; press < 5; ++press) {
@@ -122,8 +121,7 @@ describe("the page", () => {
   });
 
   test("a second start while a program runs ends it as a break, then starts the other", async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await page.evaluate(() => {
       window.firstRun = window.tuperalomina.lastRun;
@@ -138,8 +136,7 @@ describe("the page", () => {
   });
 
   test("two starts at once while a program runs: only the later one runs", async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await page.evaluate(() => {
       const shared = window.tuperalomina;
@@ -164,8 +161,7 @@ describe("the page", () => {
   });
 
   test("a program that has ended starts again from its link without a reload, from the module compiled before", async () => {
-    const page = await newPage(session);
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await page.keyboard.press("Control+C");
     assert.equal(await exitCode(page), 255);
@@ -181,8 +177,7 @@ describe("the page", () => {
   });
 
   test("on a phone the screen fits and buttons give the keys", async (t) => {
-    const page = await newPage(session, { viewport: { width: 390, height: 844, phone: true } });
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session, { viewport: { width: 390, height: 844, phone: true } });
     await waitForLine(page, "3) Ateenassa");
     const [screenRight, viewportWidth] = await page.evaluate(() => [
       document.querySelector(".xterm-screen").getBoundingClientRect().right,
@@ -212,8 +207,7 @@ describe("the page", () => {
   });
 
   test("without WebAssembly, a start says so", { skip: noScriptFirst }, async () => {
-    const page = await newPage(session, { initScript: () => delete window.WebAssembly });
-    await page.goto(`${session.siteUrl}#quiz`);
+    const page = await openQuiz(session, { initScript: () => delete window.WebAssembly });
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
     assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });

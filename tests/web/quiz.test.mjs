@@ -12,6 +12,7 @@ import {
   engine,
   exitCode,
   newPage,
+  openQuiz,
   rightAnswers,
   screenLines,
   textContent,
@@ -21,12 +22,6 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
-
-async function openQuiz(options) {
-  const page = await newPage(session, options);
-  await page.goto(`${session.siteUrl}#quiz`);
-  return page;
-}
 
 // Expects `text` at `line` from `column` on, every cell not blank in `foreground` (and blink as given).
 async function expectCells(page, line, column, text, foreground, blink = false) {
@@ -82,7 +77,7 @@ function questionHeaders(lines) {
 
 describe("quiz in the browser", () => {
   test("the title and the first question in their colours; a right answer's block", async () => {
-    const page = await openQuiz();
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await expectCells(page, 0, 0, "TUPERALOMINA V1.0", colour.white);
     await expectCells(page, 2, 0, "Kysymys ", colour.yellow);
@@ -113,7 +108,7 @@ describe("quiz in the browser", () => {
     { key: "Control+z", shown: "→" },
   ]) {
     test(`a wrong key (${key}) is echoed as ${shown}, with the blinking red verdict`, async () => {
-      const page = await openQuiz();
+      const page = await openQuiz(session);
       await waitForLine(page, "3) Ateenassa");
       await page.keyboard.press(key);
       await waitForLine(page, "Kysymys 2");
@@ -140,7 +135,7 @@ describe("quiz in the browser", () => {
   });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
-    const page = await openQuiz();
+    const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await page.keyboard.type(rightAnswers);
     await waitForLine(page, credits);
@@ -167,7 +162,7 @@ describe("quiz in the browser", () => {
     { breakKey: "Control+Pause", place: "at the first question", keys: "", before: "3) Ateenassa" },
   ]) {
     test(`${breakKey} ${place} shows ^C and ends with 255`, async () => {
-      const page = await openQuiz();
+      const page = await openQuiz(session);
       await waitForLine(page, "3) Ateenassa");
       await page.keyboard.type(keys);
       await waitForLine(page, shownBefore);
@@ -185,7 +180,7 @@ describe("quiz in the browser", () => {
     { key: "Alt+n", scanCodeShown: "1", verdict: "HEY YOUR RIGHT!", count: 2 },
   ]) {
     test(`${key} gives two codes, which answer two questions`, async () => {
-      const page = await openQuiz();
+      const page = await openQuiz(session);
       await waitForLine(page, "3) Ateenassa");
       await page.keyboard.type("1");
       await page.keyboard.press(key);
