@@ -5,13 +5,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +22,8 @@
 
 #include "pty_session.h"
 #include "tests/latin1_locale.h"
+#include "tests/spawned_process.h"
 #include "tests/temp_directory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -105,69 +102,6 @@ std::vector<Row> parse_dump(std::string_view dump) {
     return rows;
 }
 
-// A program started with posix_spawn, ended with SIGTERM and waited for when the object goes.
-class Process {
-public:
-    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            posix_spawn_file_actions_t* file_actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment) {
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        }
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], file_actions, nullptr, argv.data(), envp.data()) != 0) {
-            throw std::runtime_error("cannot start " + arguments[0]);
-        }
-    }
-
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // Waits for the program's end; its exit code, or -1 if it was killed.
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// This process's environment with the changes given as NAME=value; NAME= alone unsets.
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view current(*entry);
-        const std::string_view name = current.substr(0, current.find('='));
-        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const std::string& change) {
-            return change.substr(0, change.find('=')) == name;
-        });
-        if (!changed && name != "NO_COLOR") {
-            environment.emplace_back(current);
-        }
-    }
-    for (const std::string& change : changes) {
-        if (!change.ends_with('=')) {
-            environment.push_back(change);
-        }
-    }
-    return environment;
-}
-
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -227,7 +161,9 @@ public:
             arguments.insert(arguments.end(), {"-xrm", resource});
         }
         arguments.insert(arguments.end(), {"-e", "/bin/sh", "-c", command});
-        std::vector<std::string> changes = options.environment;
+        // NO_COLOR of the test run's own environment is not the case's: it is unset unless the case sets it.
+        std::vector<std::string> changes = {"NO_COLOR="};
+        changes.insert(changes.end(), options.environment.begin(), options.environment.end());
         changes.push_back("QUIZ=" + program_path("quiz"));
         changes.push_back("DISPLAY=" + display_);
         xterm_.emplace(arguments, environment_with(changes));
