@@ -120,7 +120,8 @@ struct XtermOptions {
 // the dump of xterm's screen on F12. After the quiz the shell writes its exit
 // code and waits in the terminal's cooked mode, where typed keys echo.
 // Each run ends every process it starts: xterm hangs up its shell and sleep
-// as it ends, and Xvfb removes its socket and lock.
+// as it ends, and Xvfb removes its socket and lock. Xvfb runs with -noreset,
+// since a reset when xdotool's last call goes drops an xterm connecting then.
 class XtermSession {
 public:
     explicit XtermSession(const XtermOptions& options) {
@@ -131,8 +132,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, display_pipe[0]);
-        xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-                                               "1024x768x24", "-nolisten", "tcp"},
+        xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-noreset",
+                                               "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                       environment_with({}), &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(display_pipe[1]);

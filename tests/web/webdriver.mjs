@@ -34,11 +34,13 @@ function freePort() {
 
 // Xvfb on a display of its own. A display taken in another mount namespace (a
 // chroot's /tmp) shows only as a listening socket that could not be made: then
-// the next display is tried.
+// the next display is tried. Without -noreset the server resets whenever its
+// last client goes, as each session's browser does, and drops a browser that
+// connects meanwhile ("cannot open display").
 async function startXvfb() {
   const first = 100 + Math.floor(Math.random() * 800);
   for (let number = first; number < first + 50; ++number) {
-    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-noreset", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "pipe", "pipe"],
     });
     let complaints = "";
