@@ -39,7 +39,7 @@ using console::ScreenWriter;
 
 constexpr char escape = '\x1b';
 constexpr std::string_view reset_sequence = "\x1b[0m";
-constexpr std::string_view black_background_sequence = "\x1b[40m";
+constexpr std::string_view black_background_sequence = "\x1b[40;48;5;16;25m";
 constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J";
 
 void require(bool holds, const char* invariant) {

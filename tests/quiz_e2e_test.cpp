@@ -23,6 +23,8 @@ constexpr int light_green = 10;
 constexpr int light_cyan = 14;
 constexpr int yellow = 11;
 constexpr int white = 15;
+// The black the quiz paints the screen with: colour 16, the 256-colour cube's.
+constexpr int painted_black = 16;
 
 // Expects `text` at the start of `row`, every cell of it in `foreground` (and blink as given).
 void expect_row(const VtermScreen& screen, int row, int column, const std::string& text, int foreground,
@@ -101,7 +103,7 @@ TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     for (int row = 0; row < PtySession::rows; ++row) {
         for (int column = 0; column < PtySession::columns; ++column) {
-            ASSERT_EQ(quiz.screen().cell(row, column).background, 0) << "row " << row << " column " << column;
+            ASSERT_EQ(quiz.screen().cell(row, column).background, painted_black) << "row " << row << " column " << column;
         }
     }
 }
@@ -207,7 +209,7 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         const char* clear;
     } cases[] = {
         {"NO_COLOR=1", "1", false, "\x1b[0m\x1b[H\x1b[2J"},
-        {"NO_COLOR empty is as if unset", "", true, "\x1b[0m\x1b[40m\x1b[H\x1b[2J"},
+        {"NO_COLOR empty is as if unset", "", true, "\x1b[0m\x1b[40;48;5;16;25m\x1b[H\x1b[2J"},
     };
     // Any SGR but the reset, which is not a colour.
     const std::regex colour_sequence("\x1b\\[(?!0?m)[0-9;]*m");

@@ -201,7 +201,7 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
     writer.clear(out);
     EXPECT_EQ(writer.column(), 0);
     writer.text("d", out);
-    EXPECT_EQ(out.view(), "\x1b[31;5mabc\x1b[0m\x1b[40m\x1b[H\x1b[2J\x1b[31;5md");
+    EXPECT_EQ(out.view(), "\x1b[31;5mabc\x1b[0m\x1b[40;48;5;16;25m\x1b[H\x1b[2J\x1b[31;5md");
 }
 
 // Latin-1's glyphs as its bytes, the others as ASCII stand-ins.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,8 +32,10 @@ namespace {
 constexpr auto wait_limit = 20s;
 constexpr auto poll_interval = 100ms;
 
+// The quiz's black as xterm's dump gives it: colour 16, the 256-colour cube's black.
+constexpr std::string_view black_background = "48:5:16";
+constexpr std::uint32_t black_background_rgb = 0x000000;
 // SGR colour numbers as xterm's dump gives them.
-constexpr int black_background = 40;
 constexpr int white = 97;
 constexpr int yellow = 93;
 constexpr int light_blue = 94;
@@ -41,11 +45,12 @@ constexpr int light_green = 92;
 constexpr int light_cyan = 96;
 constexpr int red = 31;
 
-// One cell of the dump: its glyph in UTF-8 and its colours as SGR numbers, 0 for the default.
+// One cell of the dump: its glyph in UTF-8, its foreground as an SGR number
+// (0 for the default) and its background as the dump's SGR parameter ("" for the default).
 struct Cell {
     std::string glyph;
     int foreground = 0;
-    int background = 0;
+    std::string background;
     bool blink = false;
 };
 
@@ -75,13 +80,14 @@ std::vector<Row> parse_dump(std::string_view dump) {
             std::string_view parameters = dump.substr(at + 2, end - at - 2);
             while (!parameters.empty()) {
                 const std::size_t separator = std::min(parameters.find(';'), parameters.size());
-                const int number = std::stoi(std::string(parameters.substr(0, separator)));
+                const std::string_view parameter = parameters.substr(0, separator);
+                const int number = std::stoi(std::string(parameter));
                 if (number == 5) {
                     pen.blink = true;
                 } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
                     pen.foreground = number;
-                } else if ((number >= 40 && number <= 47) || (number >= 100 && number <= 107)) {
-                    pen.background = number;
+                } else if ((number >= 40 && number <= 47) || (number >= 100 && number <= 107) || number == 48) {
+                    pen.background = parameter;
                 }
                 parameters.remove_prefix(std::min(separator + 1, parameters.size()));
             }
@@ -326,7 +332,7 @@ TEST(Xterm, LightDefault) {
     // xterm's blue2 on black is 2.2:1, as the PC's own blue (1.6:1): the one
     // colour whose legibility is the terminal palette's, not the program's.
     for (const int foreground : {white, yellow, light_cyan, green, light_green, light_blue, red}) {
-        EXPECT_GE(contrast(xterm_palette(foreground), xterm_palette(black_background)), 3.0) << "SGR " << foreground;
+        EXPECT_GE(contrast(xterm_palette(foreground), black_background_rgb), 3.0) << "SGR " << foreground;
     }
 }
 
@@ -338,7 +344,7 @@ TEST(Xterm, NoColorStartsFromTheDefaultColours) {
     for (const Row& row : from_title(*rows)) {
         for (const Cell& cell : row) {
             EXPECT_EQ(cell.foreground, 0) << row_text(row);
-            EXPECT_EQ(cell.background, 0) << row_text(row);
+            EXPECT_EQ(cell.background, "") << row_text(row);
         }
     }
 }
