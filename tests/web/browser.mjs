@@ -67,7 +67,7 @@ async function startPuppeteer() {
       const errors = [];
       // Firefox also reports what the page's content policy blocks: that is the policy at work, not a script failing.
       driven.on("pageerror", (error) => /^Content-Security-Policy: /.test(error.message) || errors.push(error.message));
-      // Firefox ESR 140 has no screen orientation override, which puppeteer-core
+      // Firefox ESR 140 has no screen orientation override (153 has), which puppeteer-core
       // sends with each viewport: the viewport itself is set all the same.
       const setViewport = ({ width, height, phone }) =>
         driven
