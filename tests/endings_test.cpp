@@ -455,7 +455,7 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
             ASSERT_TRUE(job.wait_for_raw_mode()) << "the program's mode again after resuming";
             EXPECT_TRUE(job.wait_until_output(meta_sends_escape_on))
                 << "Alt sends Esc again after resuming";
-            EXPECT_EQ(job.screen().pen_background(), 16) << "the black background (the 256-colour cube's) again after resuming";
+            EXPECT_EQ(job.screen().pen_background(), 16) << "the black (the 256-colour cube's) again after resuming";
             job.type(right_answers() + "\r");
             break;
     }
