@@ -83,11 +83,10 @@ private:
     void push_key(Key key);
     void push_character(std::uint8_t character);
     void push_scan_code(std::uint8_t scan_code);
+    std::string_view parameters() const { return {parameters_.data(), parameter_count_}; }
 
     Charset charset_;
     State state_ = State::ground;
-    std::string_view parameters() const { return {parameters_.data(), parameter_count_}; }
-
     // Parameter and intermediate bytes of the sequence under way.
     std::array<char, max_parameter_bytes> parameters_{};
     std::size_t parameter_count_ = 0;

@@ -181,12 +181,13 @@ Charset terminal_charset() {
     if (writes_utf8(codeset)) {
         return Charset();
     }
-    // glibc's converter gives the set's bytes; a set it does not know gets the ASCII stand-ins.
     const iconv_t to_codeset = iconv_open(codeset, "UTF-32LE");
-    const auto encode = [&](char32_t character) -> std::optional<std::uint8_t> {
-        if (to_codeset == reinterpret_cast<iconv_t>(-1)) {
-            return std::nullopt;
-        }
+    if (to_codeset == reinterpret_cast<iconv_t>(-1)) {
+        // A set glibc's converter does not know gets the ASCII stand-ins.
+        return Charset::eight_bit([](char32_t) -> std::optional<std::uint8_t> { return std::nullopt; });
+    }
+    // glibc's converter gives the set's bytes.
+    const Charset charset = Charset::eight_bit([&](char32_t character) -> std::optional<std::uint8_t> {
         char in[4];
         for (int i = 0; i < 4; ++i) {
             in[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
@@ -203,11 +204,8 @@ Charset terminal_charset() {
             return std::nullopt;
         }
         return static_cast<std::uint8_t>(out[0]);
-    };
-    const Charset charset = Charset::eight_bit(encode);
-    if (to_codeset != reinterpret_cast<iconv_t>(-1)) {
-        iconv_close(to_codeset);
-    }
+    });
+    iconv_close(to_codeset);
     return charset;
 }
 
