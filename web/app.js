@@ -125,14 +125,14 @@ async function start(name) {
     run.crash(error);
   };
   try {
-    const [startProgram] = await loaded;
+    const [startProgram, , compiled] = await loaded;
     await startProgram({
       host: run.host(),
       // Called at the program's exit only, not when main first returns to the page to wait.
       onExit: (exitCode) => run.finish(exitCode),
       instantiateWasm: (imports, receiveInstance) => {
-        compiledModule(name)
-          .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receiveInstance(instance, module)))
+        WebAssembly.instantiate(compiled, imports)
+          .then((instance) => receiveInstance(instance, compiled))
           .catch(couldNotStart);
         return {};
       },
