@@ -1,4 +1,5 @@
 #include "console/core/charset.h"
+#include "console/linux/codeset.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -7,28 +8,7 @@
 
 namespace {
 
-// glibc's converter into the named set, one character at a time, as the
-// terminal edge uses it.
-console::Charset charset_of(const char* codeset) {
-    iconv_t converter = iconv_open(codeset, "UTF-32LE");
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << codeset;
-    console::Charset charset = console::Charset::eight_bit([&](char32_t character) -> std::optional<std::uint8_t> {
-        char in[4] = {static_cast<char>(character & 0xFF), static_cast<char>((character >> 8) & 0xFF),
-                      static_cast<char>((character >> 16) & 0xFF), static_cast<char>(character >> 24)};
-        char out[8];
-        char* in_next = in;
-        char* out_next = out;
-        std::size_t in_left = sizeof in;
-        std::size_t out_left = sizeof out;
-        if (iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<std::size_t>(-1) ||
-            out_next - out != 1) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint8_t>(out[0]);
-    });
-    iconv_close(converter);
-    return charset;
-}
+using console::charset_of_codeset;
 
 const char* const eight_bit_sets[] = {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R"};
 
@@ -41,6 +21,18 @@ TEST(Charset, ChosenByTheLocalesCodeset) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(console::writes_utf8(c.codeset), c.utf8) << c.codeset;
+        EXPECT_EQ(charset_of_codeset(c.codeset).is_utf8(), c.utf8) << c.codeset;
+    }
+}
+
+// The sets below are ones glibc's converter knows: else they would test the stand-ins alone.
+TEST(Charset, TheTestedSetsAreKnownToTheConverter) {
+    for (const char* codeset : eight_bit_sets) {
+        const iconv_t converter = iconv_open(codeset, "UTF-32LE");
+        EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << codeset;
+        if (converter != reinterpret_cast<iconv_t>(-1)) {
+            iconv_close(converter);
+        }
     }
 }
 
@@ -80,14 +72,14 @@ TEST(Charset, GlyphsTheSetHasAreItsBytesTheOthersAsciiStandIns) {
         {"KOI8-R", 0xCD, "\xA0"},  // ═
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(charset_of(c.codeset).glyph(c.cp437_byte), c.expected)
+        EXPECT_EQ(charset_of_codeset(c.codeset).glyph(c.cp437_byte), c.expected)
             << c.codeset << ", byte " << int{c.cp437_byte};
     }
 }
 
 TEST(Charset, NoGlyphIsAControlByteOfAnEightBitTerminal) {
     for (const char* codeset : eight_bit_sets) {
-        const console::Charset charset = charset_of(codeset);
+        const console::Charset charset = charset_of_codeset(codeset);
         EXPECT_FALSE(charset.is_utf8());
         for (int byte = 0; byte < 256; ++byte) {
             const std::string_view glyph = charset.glyph(static_cast<std::uint8_t>(byte));
@@ -116,13 +108,13 @@ TEST(Charset, TypedBytesReadAsTheGlyphsTheSetGivesThem) {
         {"KOI8-R", 0xC1, '?'},       // а, Cyrillic
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(charset_of(c.codeset).typed(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
+        EXPECT_EQ(charset_of_codeset(c.codeset).typed(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
     }
 }
 
 TEST(Charset, EveryGlyphWrittenInTheSetReadsBackAsItself) {
     for (const char* codeset : eight_bit_sets) {
-        const console::Charset charset = charset_of(codeset);
+        const console::Charset charset = charset_of_codeset(codeset);
         for (int byte = 0x80; byte < 256; ++byte) {
             const auto written = static_cast<std::uint8_t>(charset.glyph(static_cast<std::uint8_t>(byte))[0]);
             if (written >= 0x80) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "console/core/terminal_modes.h"
+#include "console/linux/codeset.h"
 
 namespace console {
 
@@ -175,9 +176,7 @@ ScreenKind screen_kind() {
     return choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
 }
 
-Charset terminal_charset() {
-    setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
+Charset charset_of_codeset(const char* codeset) {
     if (writes_utf8(codeset)) {
         return Charset();
     }
@@ -207,6 +206,11 @@ Charset terminal_charset() {
     });
     iconv_close(to_codeset);
     return charset;
+}
+
+Charset terminal_charset() {
+    setlocale(LC_CTYPE, "");
+    return charset_of_codeset(nl_langinfo(CODESET));
 }
 
 int terminal_width() {

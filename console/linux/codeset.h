@@ -1,0 +1,13 @@
+// The character set a locale's codeset names (as nl_langinfo(CODESET) gives
+// it), through glibc's converter: the terminal edge's, for its tests too.
+#pragma once
+
+#include "console/core/charset.h"
+
+namespace console {
+
+// UTF-8 for UTF-8 and the C locale's ASCII; for any other set, its bytes for
+// the glyphs it has, and the ASCII stand-ins where it has none or is unknown.
+Charset charset_of_codeset(const char* codeset);
+
+}  // namespace console
