@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "quiz_answers.h"
 #include "tests/latin1_locale.h"
 #include "tests/spawned_process.h"
 #include "tests/temp_directory.h"
@@ -320,20 +322,41 @@ TEST(Xterm, DarkPcPalette) {
     expect_first_block_in_pc_colours(from_title(*rows), "──────────");
 }
 
+// The colours a cell shows in xterm as Debian ships it: black on white where none is set.
+std::uint32_t shown_foreground(const Cell& cell) { return cell.foreground == 0 ? 0x000000 : xterm_palette(cell.foreground); }
+
+std::uint32_t shown_background(const Cell& cell) {
+    if (cell.background == black_background) {
+        return black_background_rgb;
+    }
+    return cell.background.empty() ? 0xFFFFFF : xterm_palette(std::stoi(cell.background) - 10);
+}
+
 // xterm as Debian ships it, black on white: the screen is painted black, on
 // which the quiz's colours keep their contrast.
 TEST(Xterm, LightDefault) {
     XtermSession xterm({{}, {"LC_ALL=C.UTF-8"}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
-    xterm.type("a");
-    const auto rows = xterm.wait_for_row("Kysymys 2");
+    // A wrong answer, then a right one: both verdicts are on the screen.
+    xterm.type(std::string("a") + right_answers()[1]);
+    const auto rows = xterm.wait_for_row("Kysymys 3");
     ASSERT_TRUE(rows);
-    expect_first_block_in_pc_colours(from_title(*rows), "──────────");
-    // xterm's blue2 on black is 2.2:1, as the PC's own blue (1.6:1): the one
-    // colour whose legibility is the terminal palette's, not the program's.
-    for (const int foreground : {white, yellow, light_cyan, green, light_green, light_blue, red}) {
-        EXPECT_GE(contrast(xterm_palette(foreground), black_background_rgb), 3.0) << "SGR " << foreground;
+    const std::vector<Row> quiz_rows = from_title(*rows);
+    expect_first_block_in_pc_colours(quiz_rows, "──────────");
+    // Every glyph the quiz drew, against the cell behind it. xterm's blue2 on
+    // black is 2.2:1, as the PC's own blue (1.6:1): the one colour whose
+    // legibility is the terminal palette's, not the program's.
+    std::set<int> foregrounds;
+    for (const Row& row : quiz_rows) {
+        for (const Cell& cell : row) {
+            if (cell.glyph != " " && cell.foreground != blue) {
+                foregrounds.insert(cell.foreground);
+                EXPECT_GE(contrast(shown_foreground(cell), shown_background(cell)), 3.0)
+                    << row_text(row) << ": SGR " << cell.foreground << " on " << cell.background;
+            }
+        }
     }
+    EXPECT_EQ(foregrounds, (std::set<int>{white, yellow, light_cyan, green, light_green, light_blue, red}));
 }
 
 // NO_COLOR: no colour at all, not even one the shell left set before the quiz.
