@@ -202,10 +202,11 @@ public:
     // The quiz's exit code, once the shell has written it.
     std::optional<int> wait_for_quiz_exit() {
         const auto path = directory_.path() / "exit_code";
-        if (!wait_until([&] { return !read_file(path).empty(); })) {
+        std::string exit_code;
+        if (!wait_until([&] { return !(exit_code = read_file(path)).empty(); })) {
             return std::nullopt;
         }
-        return std::stoi(read_file(path));
+        return std::stoi(exit_code);
     }
 
 private:
