@@ -2,7 +2,9 @@
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
 // small interface: goto(url), evaluate(fn, arg), keyboard.type/press/down/up,
-// click(selector), tap(selector); Chromium and Firefox are driven by
+// click(selector), tap(selector), and where `can` says the driver can,
+// emulateReducedMotion() (prefers-reduced-motion) and setOffline(offline)
+// (the page's network cut off or given back); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
 import { basename, join } from "node:path";
@@ -162,6 +164,7 @@ export async function startBrowser() {
     siteUrl: url,
     server,
     browser,
+    // hold(name): holds back the site's answer for file `name` until the function it returns is called.
     hold,
     releaseHeldFiles: releaseAll,
     async close() {
@@ -194,11 +197,6 @@ export function useBrowser() {
   // After a failed start there is nothing to close.
   after(() => session.close?.());
   return session;
-}
-
-// Holds back the site's answer for file `name` until the function it returns is called.
-export function holdFile(session, name) {
-  return session.hold(name);
 }
 
 // The samples the speaker hands to the sound device for a sweep at a rate.
@@ -337,26 +335,6 @@ export function cursor(page) {
     const buffer = window.tuperalomina.terminal.buffer.active;
     return { line: buffer.baseY + buffer.cursorY, column: buffer.cursorX };
   });
-}
-
-// A click of the pointer on the middle of the first element `selector` matches, as a user's click.
-export function click(page, selector) {
-  return page.click(selector);
-}
-
-// The page's window resized to `width` by `height` CSS pixels.
-export function setViewport(page, width, height) {
-  return page.setViewport({ width, height });
-}
-
-// The page as seen by a user who asks the system for less motion (where `can.emulateReducedMotion`).
-export function emulateReducedMotion(page) {
-  return page.emulateReducedMotion();
-}
-
-// Cuts the page's network off (true) or gives it back (false) (where `can.goOffline`).
-export function setOffline(page, offline) {
-  return page.setOffline(offline);
 }
 
 // Waits until `condition(arg)`, run in the page, is true.

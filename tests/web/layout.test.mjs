@@ -5,7 +5,6 @@ import { describe, test } from "node:test";
 
 import {
   can,
-  click,
   engine,
   credits,
   exitCode,
@@ -105,7 +104,7 @@ describe("the page around the screen", () => {
 
   test("a click beside the controls gives the keys back to the screen", async () => {
     const page = await openQuizAtFirstQuestion();
-    await click(page, "#about h2");
+    await page.click("#about h2");
     assert.equal(await focusInScreen(page), true);
     await page.keyboard.type("1");
     await waitForLine(page, "HEY YOUR RIGHT!");

@@ -8,7 +8,7 @@ import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
 import { serveSite } from "../../web/serve.mjs";
-import { can, engine, newPage, openQuiz, setOffline, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { can, engine, newPage, openQuiz, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 const noOffline = `${engine}'s driver cannot cut the network off`;
@@ -47,7 +47,7 @@ describe("the site offline and installed", () => {
     const page = await openQuiz(session);
     await waitForLine(page, "3) Ateenassa");
     await waitUntil(page, () => navigator.serviceWorker.controller !== null);
-    await setOffline(page, true);
+    await page.setOffline(true);
     try {
       // Another address than the first visit's, so that the page loads anew.
       await page.goto(`${session.siteUrl}index.html#quiz`);
@@ -55,7 +55,7 @@ describe("the site offline and installed", () => {
       await page.keyboard.type("1");
       await waitForLine(page, "HEY YOUR RIGHT!");
     } finally {
-      await setOffline(page, false);
+      await page.setOffline(false);
     }
   });
 
@@ -83,9 +83,9 @@ describe("the site offline and installed", () => {
         t.skip(`${noOffline}: the new build was checked online only`);
         return;
       }
-      await setOffline(page, true);
+      await page.setOffline(true);
       assert.equal(await visit(), "TUPERALOMINA 2", "the new build, offline");
-      await setOffline(page, false);
+      await page.setOffline(false);
     } finally {
       server.close();
       rmSync(copy, { recursive: true });

@@ -9,7 +9,6 @@ import {
   credits,
   engine,
   exitCode,
-  holdFile,
   newPage,
   openQuiz,
   referenceSamples,
@@ -32,7 +31,7 @@ describe("the page", () => {
   // Held back: the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
   for (const heldFile of ["xterm.mjs", "quiz.wasm"]) {
     test(`keys typed while ${heldFile} is still loading, F1 and a cursor key among them, answer the first questions`, async () => {
-      const release = holdFile(session, heldFile);
+      const release = session.hold(heldFile);
       const page = await newPage(session);
       await page.goto(`${session.siteUrl}#quiz`, { waitForLoad: false });
       // F1 and the cursor key give two codes each: four wrong answers after the three keys.

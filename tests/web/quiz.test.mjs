@@ -8,7 +8,6 @@ import {
   colour,
   credits,
   cursor,
-  emulateReducedMotion,
   engine,
   exitCode,
   newPage,
@@ -125,7 +124,7 @@ describe("quiz in the browser", () => {
 
   test("with less motion asked for, the blinking verdict stays visible and steady", { skip: noReducedMotion }, async () => {
     const page = await newPage(session);
-    await emulateReducedMotion(page);
+    await page.emulateReducedMotion();
     await page.goto(`${session.siteUrl}#quiz`);
     await waitForLine(page, "3) Ateenassa");
     await page.keyboard.press("a");
