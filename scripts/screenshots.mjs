@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { serveSite } from "../web/serve.mjs";
-import { newPage, rightAnswers, startBrowser, waitForLine, waitUntil } from "../tests/web/browser.mjs";
+import { newPage, openQuiz, rightAnswers, startBrowser, waitForLine, waitUntil } from "../tests/web/browser.mjs";
 
 const outputDir = process.argv[2];
 const binDir = process.env.BIN_DIR || "build/bin";
@@ -37,9 +37,7 @@ function terminalOutput(keys) {
 }
 
 async function shootPage(session) {
-  const page = await newPage(session, { viewport });
-  await page.goto(`${session.siteUrl}#quiz`);
-  await waitForLine(page, "3) Ateenassa");
+  const page = await openQuiz(session, { viewport });
   await page.keyboard.type(rightAnswers.slice(0, answersShown));
   await waitForLine(page, `Kysymys ${answersShown + 1}`);
   await waitUntil(page, () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));

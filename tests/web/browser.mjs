@@ -262,10 +262,11 @@ export function textContent(page, selector) {
   return page.evaluate((selector) => document.querySelector(selector).textContent, selector);
 }
 
-// A fresh page with the quiz loaded from its link.
+// A fresh page with the quiz loaded from its link, at its first question.
 export async function openQuiz(session, options) {
   const page = await newPage(session, options);
   await page.goto(`${session.siteUrl}#quiz`);
+  await waitForLine(page, "3) Ateenassa");
   return page;
 }
 

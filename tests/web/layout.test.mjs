@@ -19,13 +19,6 @@ import {
 
 const session = useBrowser();
 
-// The quiz at its first question.
-async function openQuizAtFirstQuestion(options) {
-  const page = await openQuiz(session, options);
-  await waitForLine(page, "3) Ateenassa");
-  return page;
-}
-
 // The boxes of the screen, its frame and the touch keys, the font size, and whether the turn hint shows.
 function layout(page) {
   return page.evaluate(() => {
@@ -63,7 +56,7 @@ describe("the page around the screen", () => {
   ]) {
     const skip = phone && !can.emulatePhone && `${engine}'s driver has no phone to emulate`;
     test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, the font as large as they allow`, { skip }, async () => {
-      const page = await openQuizAtFirstQuestion({ viewport: { width, height, phone } });
+      const page = await openQuiz(session, { viewport: { width, height, phone } });
       const found = await layout(page);
       const within = (part, what) =>
         assert.ok(part.left >= 0 && part.top >= 0 && part.right <= width && part.bottom <= height, `${what} at ${JSON.stringify(part)}`);
@@ -103,7 +96,7 @@ describe("the page around the screen", () => {
   });
 
   test("a click beside the controls gives the keys back to the screen", async () => {
-    const page = await openQuizAtFirstQuestion();
+    const page = await openQuiz(session);
     await page.click("#about h2");
     assert.equal(await focusInScreen(page), true);
     await page.keyboard.type("1");
@@ -111,7 +104,7 @@ describe("the page around the screen", () => {
   });
 
   test("Shift+Tab leaves the screen without giving the program a key; Tab comes back", async () => {
-    const page = await openQuizAtFirstQuestion();
+    const page = await openQuiz(session);
     await page.keyboard.press("Shift+Tab");
     assert.deepEqual(
       await page.evaluate(() => [document.activeElement.matches("a.program"), document.activeElement.hash]),
@@ -125,7 +118,7 @@ describe("the page around the screen", () => {
   });
 
   test("the status tells of the final wait for Enter, and after the end that Enter starts again, which it does", async () => {
-    const page = await openQuizAtFirstQuestion();
+    const page = await openQuiz(session);
     assert.match(await status(page), /running/);
     await page.keyboard.type(rightAnswers);
     await waitForLine(page, credits);
@@ -140,7 +133,7 @@ describe("the page around the screen", () => {
   });
 
   test("a screen reader gets the rows, and each question's block as it is written", async () => {
-    const page = await openQuizAtFirstQuestion();
+    const page = await openQuiz(session);
     const rowsOfTree = () =>
       [...document.querySelectorAll(".xterm-accessibility-tree [role=listitem]")].map((row) => row.textContent.trim());
     // The tree follows the screen after a short delay.

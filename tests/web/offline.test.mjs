@@ -45,7 +45,6 @@ describe("the site offline and installed", () => {
 
   test("after a first visit the quiz plays with no network", { skip: !can.goOffline && noOffline }, async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await waitUntil(page, () => navigator.serviceWorker.controller !== null);
     await page.setOffline(true);
     try {

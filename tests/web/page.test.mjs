@@ -50,7 +50,6 @@ describe("the page", () => {
 
   test("a 1 MB paste: every key judged once and in order, the final line holds 126, the page keeps answering", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     const paste = wrongAnswers + "x".repeat(1 << 20);
     // A task queued again each time it runs while keys are left, in the queue of turns the run hands keys
     // over in: tasks from two message ports need not come in order (WebKit), those from one queue do.
@@ -86,7 +85,6 @@ describe("the page", () => {
   const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
   test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     // The first press and four repeats.
     for (let press = 0; press < 5; ++press) {
       await page.keyboard.down("1");
@@ -121,7 +119,6 @@ describe("the page", () => {
 
   test("a second start while a program runs ends it as a break, then starts the other", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await page.evaluate(() => {
       window.firstRun = window.tuperalomina.lastRun;
     });
@@ -136,7 +133,6 @@ describe("the page", () => {
 
   test("two starts at once while a program runs: only the later one runs", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await page.evaluate(() => {
       const shared = window.tuperalomina;
       let lastRun = shared.lastRun;
@@ -161,7 +157,6 @@ describe("the page", () => {
 
   test("a program that has ended starts again from its link without a reload, from the module compiled before", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await page.keyboard.press("Control+C");
     assert.equal(await exitCode(page), 255);
     await page.click('a[href="#quiz"]');
@@ -177,7 +172,6 @@ describe("the page", () => {
 
   test("on a phone the screen fits and buttons give the keys", async (t) => {
     const page = await openQuiz(session, { viewport: { width: 390, height: 844, phone: true } });
-    await waitForLine(page, "3) Ateenassa");
     const [screenRight, viewportWidth] = await page.evaluate(() => [
       document.querySelector(".xterm-screen").getBoundingClientRect().right,
       innerWidth,
@@ -206,7 +200,8 @@ describe("the page", () => {
   });
 
   test("without WebAssembly, a start says so", { skip: noScriptFirst }, async () => {
-    const page = await openQuiz(session, { initScript: () => delete window.WebAssembly });
+    const page = await newPage(session, { initScript: () => delete window.WebAssembly });
+    await page.goto(`${session.siteUrl}#quiz`);
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
     assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });

@@ -77,7 +77,6 @@ function questionHeaders(lines) {
 describe("quiz in the browser", () => {
   test("the title and the first question in their colours; a right answer's block", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await expectCells(page, 0, 0, "TUPERALOMINA V1.0", colour.white);
     await expectCells(page, 2, 0, "Kysymys ", colour.yellow);
     await expectCells(page, 2, 8, "1", colour.lightBlue);
@@ -108,7 +107,6 @@ describe("quiz in the browser", () => {
   ]) {
     test(`a wrong key (${key}) is echoed as ${shown}, with the blinking red verdict`, async () => {
       const page = await openQuiz(session);
-      await waitForLine(page, "3) Ateenassa");
       await page.keyboard.press(key);
       await waitForLine(page, "Kysymys 2");
       await expectCells(page, 8, 0, shown, colour.lightGreen);
@@ -135,7 +133,6 @@ describe("quiz in the browser", () => {
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
     const page = await openQuiz(session);
-    await waitForLine(page, "3) Ateenassa");
     await page.keyboard.type(rightAnswers);
     await waitForLine(page, credits);
     const lines = await screenLines(page);
@@ -162,7 +159,6 @@ describe("quiz in the browser", () => {
   ]) {
     test(`${breakKey} ${place} shows ^C and ends with 255`, async () => {
       const page = await openQuiz(session);
-      await waitForLine(page, "3) Ateenassa");
       await page.keyboard.type(keys);
       await waitForLine(page, shownBefore);
       await page.keyboard.press(breakKey);
@@ -180,7 +176,6 @@ describe("quiz in the browser", () => {
   ]) {
     test(`${key} gives two codes, which answer two questions`, async () => {
       const page = await openQuiz(session);
-      await waitForLine(page, "3) Ateenassa");
       await page.keyboard.type("1");
       await page.keyboard.press(key);
       await waitForLine(page, "Kysymys 4");
