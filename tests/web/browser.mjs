@@ -210,6 +210,11 @@ export const rightAnswers = reference("right-answers").toString();
 export const wrongAnswers = reference("wrong-answers").toString();
 export const credits = "Made By: VARTEK & Pelmar";
 
+// The question headers among the screen's lines, "Kysymys 1" on.
+export function questionHeaders(lines) {
+  return lines.filter((line) => /^Kysymys \d+$/.test(line));
+}
+
 // A fresh page (nothing carries over from another) with the page's errors collected.
 // `viewport`: { width, height, phone }; `initScript`: a function run first in each document.
 export async function newPage(session, options = {}) {

@@ -12,6 +12,7 @@ import {
   openQuiz,
   rightAnswers,
   screenLines,
+  textContent,
   useBrowser,
   waitForLine,
   waitUntil,
@@ -36,10 +37,6 @@ function layout(page) {
       turnHint: getComputedStyle(document.getElementById("turn-hint")).display !== "none",
     };
   });
-}
-
-function status(page) {
-  return page.evaluate(() => document.getElementById("status").textContent);
 }
 
 function focusInScreen(page) {
@@ -87,7 +84,7 @@ describe("the page around the screen", () => {
     const page = await newPage(session);
     await page.goto(session.siteUrl);
     await waitForLine(page, "Press Enter to start the quiz.");
-    assert.match(await status(page), /Enter starts the quiz/);
+    assert.match(await textContent(page, "#status"), /Enter starts the quiz/);
     assert.equal(await focusInScreen(page), true, "the keys go to the screen at once");
     await page.keyboard.press("Enter");
     await waitForLine(page, "3) Ateenassa");
@@ -119,17 +116,17 @@ describe("the page around the screen", () => {
 
   test("the status tells of the final wait for Enter, and after the end that Enter starts again, which it does", async () => {
     const page = await openQuiz(session);
-    assert.match(await status(page), /running/);
+    assert.match(await textContent(page, "#status"), /running/);
     await page.keyboard.type(rightAnswers);
     await waitForLine(page, credits);
     await waitUntil(page, () => /waits for Enter/.test(document.getElementById("status").textContent));
     await page.keyboard.press("Enter");
     assert.equal(await exitCode(page), 0);
-    assert.match(await status(page), /ended with exit code 0\. .*Enter starts it again/);
+    assert.match(await textContent(page, "#status"), /ended with exit code 0\. .*Enter starts it again/);
     await page.keyboard.press("Enter");
     await waitForLine(page, "3) Ateenassa");
     assert.deepEqual(await page.evaluate(() => [window.tuperalomina.lastRun.exitCode, window.tuperalomina.lastRun.endedAt]), [null, null]);
-    assert.match(await status(page), /running/);
+    assert.match(await textContent(page, "#status"), /running/);
   });
 
   test("a screen reader gets the rows, and each question's block as it is written", async () => {

@@ -11,6 +11,7 @@ import {
   exitCode,
   newPage,
   openQuiz,
+  questionHeaders,
   referenceSamples,
   rightAnswers,
   screenLines,
@@ -25,6 +26,11 @@ const session = useBrowser();
 
 function verdicts(lines) {
   return lines.filter((line) => line === "HEY YOUR RIGHT!" || line === "YOU SUCK!");
+}
+
+// The echo of each answered key: the line two above each verdict.
+function echoes(lines) {
+  return lines.filter((line, i) => lines[i + 2] && verdicts([lines[i + 2]]).length > 0);
 }
 
 describe("the page", () => {
@@ -42,8 +48,7 @@ describe("the page", () => {
       await waitForLine(page, "Kysymys 8");
       const lines = await screenLines(page);
       assert.deepEqual(verdicts(lines), ["HEY YOUR RIGHT!", "YOU SUCK!", "HEY YOUR RIGHT!", ...Array(4).fill("YOU SUCK!")]);
-      const echoes = lines.filter((line, i) => lines[i + 2] && verdicts([lines[i + 2]]).length > 0);
-      assert.deepEqual(echoes, ["1", "A", "1", "", ";", "", "H"], "the keys' echoes: a zero shows as an empty cell");
+      assert.deepEqual(echoes(lines), ["1", "A", "1", "", ";", "", "H"], "the keys' echoes: a zero shows as an empty cell");
       await waitForLine(page, "Tyypillä on about 2 oikeeta vastausta.");
     });
   }
@@ -79,7 +84,7 @@ describe("the page", () => {
     await page.keyboard.press("Enter");
     assert.equal(await exitCode(page), 0);
     lines = await screenLines(page);
-    assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 60);
+    assert.equal(questionHeaders(lines).length, 60);
   });
 
   const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
@@ -92,9 +97,8 @@ describe("the page", () => {
     await page.keyboard.up("1");
     await waitForLine(page, "Kysymys 6");
     const lines = await screenLines(page);
-    const echoes = lines.filter((line, i) => lines[i + 2] && verdicts([lines[i + 2]]).length > 0);
-    assert.deepEqual(echoes, Array(5).fill("1"));
-    assert.equal(lines.filter((line) => /^Kysymys \d+$/.test(line)).length, 6, "no answer for the release");
+    assert.deepEqual(echoes(lines), Array(5).fill("1"));
+    assert.equal(questionHeaders(lines).length, 6, "no answer for the release");
   });
 
   const noScriptFirst = !can.runScriptFirst && `${engine}'s driver cannot run a script before the page's`;

@@ -12,6 +12,7 @@ import {
   exitCode,
   newPage,
   openQuiz,
+  questionHeaders,
   rightAnswers,
   screenLines,
   textContent,
@@ -68,10 +69,6 @@ function overlayOpacities(page) {
     }
     return [...seen].sort();
   });
-}
-
-function questionHeaders(lines) {
-  return lines.filter((line) => /^Kysymys \d+$/.test(line));
 }
 
 describe("quiz in the browser", () => {
