@@ -33,15 +33,7 @@ void expect_row(const VtermScreen& screen, int row, int column, const std::strin
     std::size_t at = 0;
     int cell_column = column;
     while (at < text.size()) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0xF0) {
-            length = 4;
-        } else if (lead >= 0xE0) {
-            length = 3;
-        } else if (lead >= 0xC0) {
-            length = 2;
-        }
+        const std::size_t length = utf8_length(static_cast<unsigned char>(text[at]));
         const ScreenCell cell = screen.cell(row, cell_column);
         EXPECT_EQ(cell.glyph, text.substr(at, length)) << "row " << row << " column " << cell_column;
         if (text.substr(at, length) != " ") {

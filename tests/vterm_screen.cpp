@@ -74,8 +74,7 @@ void VtermScreen::feed(std::string_view bytes) {
         if ((byte & 0xC0) == 0x80) {
             continue;  // a continuation byte: look further back for its lead
         }
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (length > back) {
+        if (utf8_length(byte) > back) {
             kept_back = back;
         }
         break;

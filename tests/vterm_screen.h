@@ -1,12 +1,16 @@
 // A terminal emulator (libvterm) that test output is fed into, read back cell by cell.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct VTerm;
 struct VTermScreen;
+
+// The bytes of the UTF-8 character that `lead` starts: 1 for ASCII, and for a byte that starts none.
+inline std::size_t utf8_length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
 struct ScreenCell {
     std::string glyph = " ";  // UTF-8; a blank for an empty cell

@@ -28,6 +28,7 @@
 #include "tests/latin1_locale.h"
 #include "tests/spawned_process.h"
 #include "tests/temp_directory.h"
+#include "vterm_screen.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ std::vector<Row> parse_dump(std::string_view dump) {
             rows.emplace_back();
             ++at;
         } else {
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            const std::size_t length = utf8_length(byte);
             Cell cell = pen;
             cell.glyph = std::string(dump.substr(at, length));
             rows.back().push_back(cell);
