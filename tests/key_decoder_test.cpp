@@ -309,10 +309,6 @@ TEST(KeyDecoder, KeysWaitInOrderUpToTheQueuesCapacity) {
     EXPECT_EQ(decode({typed}), expected);
 }
 
-}  // namespace
-
-namespace {
-
 // In an 8-bit set each byte is a key of its own; escape sequences are as in UTF-8.
 TEST(KeyDecoder, EightBitSetBytesAreTheirGlyphs) {
     const console::Charset latin1 = console::Charset::eight_bit(
