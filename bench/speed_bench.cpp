@@ -229,14 +229,22 @@ struct RecordedRun {
     std::vector<std::string> writes;
 };
 
-// One scripted run with write_recorder preloaded: what the terminal got and
-// the quiz's write calls that made it, which must add up to the same bytes.
-RecordedRun recorded_quiz_run(const std::string& quiz, std::string_view keys, const std::filesystem::path& file) {
+// Runs `run` with write_recorder preloaded into the programs it starts, which
+// record their write calls in `file`; gives what `run` gives.
+template <typename Run>
+auto with_write_recorder(const std::filesystem::path& file, Run run) {
     const std::string recorder = std::filesystem::absolute(program_path("write_recorder.so"));
     setenv("LD_PRELOAD", recorder.c_str(), 1);
     setenv("BENCH_WRITES_FILE", file.c_str(), 1);
-    RecordedRun recorded{scripted_quiz_run(quiz, keys).output, {}};
+    auto result = run();
     unsetenv("LD_PRELOAD");
+    return result;
+}
+
+// One scripted run with write_recorder preloaded: what the terminal got and
+// the quiz's write calls that made it, which must add up to the same bytes.
+RecordedRun recorded_quiz_run(const std::string& quiz, std::string_view keys, const std::filesystem::path& file) {
+    RecordedRun recorded{with_write_recorder(file, [&] { return scripted_quiz_run(quiz, keys).output; }), {}};
     recorded.writes = load_writes(file);
     std::string joined;
     for (const std::string& bytes : recorded.writes) {
@@ -362,16 +370,16 @@ void bench_quiz_into_file(const std::filesystem::path& work_dir, const std::stri
     std::ofstream(keys_file, std::ios::binary) << keys;
     const std::filesystem::path output_file = work_dir / "output";
     const std::filesystem::path writes_file = work_dir / "file_run.writes";
-    const std::string recorder = std::filesystem::absolute(program_path("write_recorder.so"));
-    setenv("LD_PRELOAD", recorder.c_str(), 1);
-    setenv("BENCH_WRITES_FILE", writes_file.c_str(), 1);
-    file_run_ms(quiz, keys_file, output_file);
-    unsetenv("LD_PRELOAD");
+    with_write_recorder(writes_file, [&] { return file_run_ms(quiz, keys_file, output_file); });
     const std::size_t write_count = load_writes(writes_file).size();
 
     const std::vector<double> medians = medians_taken_in_turn({
         [&] { return file_run_ms(quiz, keys_file, output_file); },
-        [&] { return file_run_ms(writer, keys_file, output_file); },
+        // The minimal writer replays the quiz's writes from the file they were recorded in.
+        [&] {
+            setenv("BENCH_WRITES_FILE", writes_file.c_str(), 1);
+            return file_run_ms(writer, keys_file, output_file);
+        },
     });
     std::printf("The same run into a file: keys read from a file, output written to one\n");
     std::printf("  %-44s %8.2f ms\n", ("quiz (" + std::to_string(write_count) + " writes)").c_str(), medians[0]);
