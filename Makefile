@@ -17,12 +17,13 @@ PACKAGE_TOOLS = dpkg-dev file mandoc lintian
 # For `make fuzz`: clang, and libFuzzer's runtime from its compiler-rt (the versions Debian pairs).
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
-# For `make web`: Emscripten, Node.js, acorn for Emscripten's optimiser, and the
-# font and Python modules the CP437 font subset is made from. npm comes with
-# Debian's nodejs as a package of its own, with other builds of Node.js inside it.
+# For `make web`: Emscripten, Node.js, acorn for Emscripten's optimiser, the font
+# and Python modules the CP437 font subset is made from, and librsvg, which draws
+# the PNG icons. npm comes with Debian's nodejs as a package of its own, with
+# other builds of Node.js inside it.
 WEB_DIR ?= build-web
 SITE_DIR = $(WEB_DIR)/site
-WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli
+WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli librsvg2-bin
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit

@@ -1,6 +1,7 @@
-// The screen: one xterm.js terminal for all runs, in the PC's colours and
+// The screen: one xterm.js terminal for all runs, in the PC's colours (or brighter ones) and
 // font, with blinking text drawn by its addon, sized to fit its box.
 import { BlinkAddon } from "./blink_addon.mjs";
+import { followPalette } from "./palette.mjs";
 import { Terminal } from "./xterm.mjs";
 
 const columns = 80;
@@ -9,15 +10,6 @@ const fontFamily = '"CP437 DejaVu Sans Mono", monospace';
 // Until the PC font is there: the terminal measures its cells only when the family changes.
 const fallbackFontFamily = "monospace";
 const smallestFontSizePx = 4;
-
-// The PC's 16 text colours, in ANSI order (the console writes PC 1 blue as ANSI 4).
-const pcPalette = {
-  black: "#000000", red: "#aa0000", green: "#00aa00", yellow: "#aa5500",
-  blue: "#0000aa", magenta: "#aa00aa", cyan: "#00aaaa", white: "#aaaaaa",
-  brightBlack: "#555555", brightRed: "#ff5555", brightGreen: "#55ff55", brightYellow: "#ffff55",
-  brightBlue: "#5555ff", brightMagenta: "#ff55ff", brightCyan: "#55ffff", brightWhite: "#ffffff",
-  foreground: "#aaaaaa", background: "#000000", cursor: "#aaaaaa",
-};
 
 // The font size at which the font's 80x25 cells should fill the box, from its metrics as a
 // canvas has them: the terminal opens at it, so that fit() has nothing to change, and with it
@@ -44,7 +36,6 @@ export class Screen {
       rows,
       // The PC font when it is there already (it is preloaded), else the fallback until it is.
       fontFamily: document.fonts.check(`16px ${fontFamily}`) ? fontFamily : fallbackFontFamily,
-      theme: pcPalette,
       cursorStyle: "underline",
       cursorBlink: true,
       scrollback: 5000,
@@ -53,6 +44,10 @@ export class Screen {
       screenReaderMode: true,
       // For the decorations that draw blinking text; the version is pinned.
       allowProposedApi: true,
+    });
+    // The PC's colours, or brighter ones where more contrast is asked for; set before open() draws.
+    followPalette((palette) => {
+      this.terminal.options.theme = palette;
     });
     const fontSize = estimatedFontSize(element.getBoundingClientRect());
     // Where a canvas gives no font metrics, fit() starts from the terminal's own size.

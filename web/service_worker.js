@@ -5,7 +5,8 @@ const cacheName = "site";
 // Every file of the site but this one and the precompressed copies.
 const siteFiles = [
   "./", "index.html", "boot.js", "app.js", "audio.mjs", "blink_addon.mjs", "key_queue.mjs", "run.mjs", "screen.mjs",
-  "style.css", "xterm.mjs", "xterm.css", "cp437.woff2", "icon.svg", "manifest.webmanifest",
+  "palette.mjs", "style.css", "xterm.mjs", "xterm.css", "cp437.woff2", "icon.svg", "manifest.webmanifest",
+  "icon-192.png", "icon-512.png", "icon-maskable-512.png",
   "quiz.js", "quiz.wasm", "sweep1.js", "sweep1.wasm", "sweep2.js", "sweep2.wasm", "sweep3.js", "sweep3.wasm",
 ];
 

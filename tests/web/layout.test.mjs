@@ -104,8 +104,8 @@ describe("the page around the screen", () => {
     const page = await openQuiz(session);
     await page.keyboard.press("Shift+Tab");
     assert.deepEqual(
-      await page.evaluate(() => [document.activeElement.matches("a.program"), document.activeElement.hash]),
-      [true, "#sweep3"],
+      await page.evaluate(() => [document.activeElement.matches("button"), document.activeElement.id]),
+      [true, "contrast-switch"],
     );
     await page.keyboard.press("Tab");
     assert.equal(await focusInScreen(page), true);

@@ -32,7 +32,12 @@ describe("the site offline and installed", () => {
       name: "TUPERALOMINA",
       startUrl: "./#quiz",
       display: "standalone",
-      icons: [[200, "image/svg+xml", "image/svg+xml"]],
+      icons: [
+        [200, "image/svg+xml", "image/svg+xml"],
+        [200, "image/png", "image/png"],
+        [200, "image/png", "image/png"],
+        [200, "image/png", "image/png"],
+      ],
     });
   });
 

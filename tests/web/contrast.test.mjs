@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The screen's colours as drawn: the PC's by default, the high-contrast palette where the
+// system asks for more contrast or the page's switch is pressed, and back.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import { highContrastPalette, pcPalette } from "../../web/palette.mjs";
+import { engine, openQuiz, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+
+const session = useBrowser();
+
+// The colours the first question's rule (blue) and number (light blue) are drawn in, and the switch's state.
+function drawn(page) {
+  return page.evaluate(() => {
+    const colour = (selector) => getComputedStyle(document.querySelector(`#terminal .xterm-rows ${selector}`)).color;
+    return {
+      blue: colour("span.xterm-fg-4"),
+      brightBlue: colour("span.xterm-fg-12"),
+      pressed: document.getElementById("contrast-switch").getAttribute("aria-pressed"),
+    };
+  });
+}
+
+function rgb(hex) {
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  return `rgb(${r}, ${g}, ${b})`;
+}
+
+function expected(palette, pressed) {
+  return { blue: rgb(palette.blue), brightBlue: rgb(palette.brightBlue), pressed: String(pressed) };
+}
+
+// What is drawn once the rule is in `palette`'s blue, or when that does not come, for the assertion to show.
+async function drawnIn(page, palette) {
+  const blue = rgb(palette.blue);
+  await waitUntil(
+    page,
+    (blue) => {
+      const rule = document.querySelector("#terminal .xterm-rows span.xterm-fg-4");
+      return rule && getComputedStyle(rule).color === blue;
+    },
+    blue,
+    5000,
+  ).catch(() => {});
+  return drawn(page);
+}
+
+describe("the high-contrast palette", () => {
+  test("the PC's colours by default; the switch brightens them, and pressed again gives the PC's back", async () => {
+    const page = await openQuiz(session);
+    assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
+    await page.click("#contrast-switch");
+    assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true));
+    await page.click("#contrast-switch");
+    assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
+  });
+
+  const noEmulation = engine !== "chromium" && `${engine}'s driver cannot ask for prefers-contrast`;
+  test("where the system asks for more contrast, the brighter colours from the start, and the switch can give the PC's", { skip: noEmulation }, async () => {
+    const page = await openQuiz(session);
+    // Through the protocol: puppeteer's own call knows no prefers-contrast.
+    const protocol = await page.driven.createCDPSession();
+    await protocol.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-contrast", value: "more" }] });
+    assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true));
+    await page.goto(`${session.siteUrl}index.html#quiz`);
+    await waitForLine(page, "3) Ateenassa");
+    assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true), "on a fresh load");
+    await page.click("#contrast-switch");
+    assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
+  });
+});
