@@ -129,6 +129,30 @@ describe("the standard audits", () => {
     assert.deepEqual(sizes("maskable"), ["512x512"]);
   });
 
+  test("the maskable icon has only its blue outside the middle circle of 80 %, which every mask keeps", async () => {
+    const page = await newPage(session);
+    await page.goto(session.siteUrl);
+    const outside = await page.evaluate(async () => {
+      const image = new Image();
+      image.src = "icon-maskable-512.png";
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const { data, width, height } = context.getImageData(0, 0, image.width, image.height);
+      const colours = new Set();
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > 0.4 * width) {
+            colours.add(Array.from(data.subarray(4 * (y * width + x), 4 * (y * width + x) + 4)).join(","));
+          }
+        }
+      }
+      return [...colours];
+    });
+    assert.deepEqual(outside, ["0,0,170,255"]);
+  });
+
   test("every source map that a script or style of the site names is on the site", () => {
     const files = readdirSync(siteDir);
     const named = files
