@@ -55,11 +55,9 @@ void PreparedCommand::exec(const StandardStreams& streams) const {
     const int targets[] = {streams.input, streams.output, streams.errors};
     for (int stream = 0; stream < 3; ++stream) {
         // dup2 onto a descriptor of its own number would leave it close-on-exec.
-        if (targets[stream] >= 0 && targets[stream] != stream && dup2(targets[stream], stream) < 0) {
+        const int target = targets[stream];
+        if (target >= 0 && (target == stream ? fcntl(stream, F_SETFD, 0) : dup2(target, stream)) < 0) {
             _exit(127);
-        }
-        if (targets[stream] == stream) {
-            fcntl(stream, F_SETFD, 0);
         }
     }
     sigset_t none;

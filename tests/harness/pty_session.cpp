@@ -95,7 +95,7 @@ PtySession::PtySession(const std::string& program, const std::vector<Environment
     : command_({{program}, with_terminal_type(environment)}) {
     const Descriptor no_input(keyboard == Keyboard::at_end ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
     const StandardStreams streams{.input = no_input.get()};
-    Pipe report = make_pipe();
+    Pipe report = leader == SessionLeader::shell ? make_pipe() : Pipe{};
     termios mode = cooked_mode();
     winsize size{};
     size.ws_row = rows;
