@@ -1,20 +1,18 @@
 #include "console/terminal.h"
 
 #include <cerrno>
-#include <clocale>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <iconv.h>
-#include <langinfo.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/clock.h"
 #include "console/core/terminal_modes.h"
-#include "console/linux/codeset.h"
 
 namespace console {
 
@@ -116,19 +114,9 @@ void suspend_until_resumed(const sigset_t& unblocked_mask) {
     resize_flag = 1;
 }
 
-timespec now_monotonic() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
 std::optional<std::string_view> environment_value(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
-
-long milliseconds_between(const timespec& from, const timespec& to) {
-    return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
 }
 
 }  // namespace
@@ -176,43 +164,6 @@ ScreenKind screen_kind() {
     return choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
 }
 
-Charset charset_of_codeset(const char* codeset) {
-    if (writes_utf8(codeset)) {
-        return Charset();
-    }
-    const iconv_t to_codeset = iconv_open(codeset, "UTF-32LE");
-    if (to_codeset == reinterpret_cast<iconv_t>(-1)) {
-        // A set glibc's converter does not know gets the ASCII stand-ins.
-        return Charset::eight_bit([](char32_t) -> std::optional<std::uint8_t> { return std::nullopt; });
-    }
-    // glibc's converter gives the set's bytes.
-    const Charset charset = Charset::eight_bit([&](char32_t character) -> std::optional<std::uint8_t> {
-        char in[4];
-        for (int i = 0; i < 4; ++i) {
-            in[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
-        }
-        char out[8];
-        char* in_next = in;
-        char* out_next = out;
-        std::size_t in_left = sizeof in;
-        std::size_t out_left = sizeof out;
-        const bool converted = iconv(to_codeset, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
-        iconv(to_codeset, nullptr, nullptr, nullptr, nullptr);
-        // A character that takes more than one byte is not one of an 8-bit set's glyphs.
-        if (!converted || out_next - out != 1) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint8_t>(out[0]);
-    });
-    iconv_close(to_codeset);
-    return charset;
-}
-
-Charset terminal_charset() {
-    setlocale(LC_CTYPE, "");
-    return charset_of_codeset(nl_langinfo(CODESET));
-}
-
 int terminal_width() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
@@ -247,7 +198,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);
-    const timespec start = now_monotonic();
+    const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
     ReadResult result = ReadResult::interrupted;
     for (;;) {
         if (break_flag != 0) {
@@ -266,13 +217,13 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
         timespec wait{};
         timespec* wait_limit = nullptr;
         if (timeout_ms >= 0) {
-            const long left_ms = timeout_ms - milliseconds_between(start, now_monotonic());
-            if (left_ms <= 0) {
+            const std::chrono::nanoseconds left = deadline - monotonic_now();
+            if (left <= std::chrono::nanoseconds::zero()) {
                 result = ReadResult::timed_out;
                 break;
             }
-            wait.tv_sec = left_ms / 1000;
-            wait.tv_nsec = (left_ms % 1000) * 1000000L;
+            wait.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
+            wait.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
             wait_limit = &wait;
         }
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};
