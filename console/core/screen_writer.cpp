@@ -86,6 +86,28 @@ void ScreenWriter::line_end(ByteBuffer& out) {
     column_ = 0;
 }
 
+void ScreenWriter::enter_modes(ByteBuffer& out) {
+    if (is_terminal_) {
+        out.append(meta_sends_escape_on);
+    }
+}
+
+void ScreenWriter::reenter_modes(ByteBuffer& out) {
+    enter_modes(out);
+    if (shows_color_) {
+        out.append(black_background);
+    }
+}
+
+void ScreenWriter::leave_modes(ByteBuffer& out) {
+    if (shows_color_) {
+        out.append(default_background);
+    }
+    if (is_terminal_) {
+        out.append(meta_sends_escape_restored);
+    }
+}
+
 void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
         apply_color(out);

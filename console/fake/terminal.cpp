@@ -10,13 +10,12 @@ namespace console {
 
 using fake::Event;
 
-void terminal_start() {}
-
-void terminal_enter_screen_modes() {}
+ScreenKind terminal_start() { return fake::state().setup.screen_kind; }
 
 void terminal_restore() { fake::record(Event::Kind::restore); }
 
-ScreenKind screen_kind() { return fake::state().setup.screen_kind; }
+// No read asks to stop here.
+void terminal_stop() {}
 
 Charset terminal_charset() { return Charset(); }
 
