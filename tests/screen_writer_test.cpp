@@ -213,6 +213,38 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
     EXPECT_EQ(out.view(), "\x1b[31;5mabc\x1b[0m\x1b[40;48;5;16;25m\x1b[H\x1b[2J\x1b[31;5md");
 }
 
+// A run's modes on each kind of screen: entered, a clear and light green
+// text, left at a stop, entered again and more text, left at the end. Each
+// leaving gives the terminal's default attributes back, and the text after a
+// stop gets its colour again.
+TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
+    const std::string alt_on = "\x1b[?1036s\x1b[?1036h";
+    const std::string left = "\x1b[0m\x1b[?1036r";
+    const std::string black = "\x1b[40;48;5;16;25m";
+    const struct {
+        console::ScreenKind kind;
+        std::string expected;
+    } cases[] = {
+        {console::ScreenKind::color,
+         alt_on + "\x1b[0m" + black + "\x1b[H\x1b[2J\x1b[92;5ma" + left + alt_on + black + "\x1b[92;5mb" + left},
+        {console::ScreenKind::monochrome, alt_on + "\x1b[0m\x1b[H\x1b[2Ja" + left + alt_on + "b" + left},
+        {console::ScreenKind::plain, "ab"},
+    };
+    for (const auto& c : cases) {
+        console::ScreenWriter writer(c.kind, 80);
+        console::ByteBuffer out;
+        writer.enter_modes(out);
+        writer.clear(out);
+        writer.set_color(138);
+        writer.text("a", out);
+        writer.leave_modes(out);
+        writer.reenter_modes(out);
+        writer.text("b", out);
+        writer.leave_modes(out);
+        EXPECT_EQ(out.view(), c.expected) << "kind " << static_cast<int>(c.kind);
+    }
+}
+
 // Latin-1's glyphs as its bytes, the others as ASCII stand-ins.
 TEST(ScreenWriter, GlyphsInTheTerminalsCharset) {
     const console::Charset latin1 = console::Charset::eight_bit(

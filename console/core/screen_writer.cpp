@@ -42,9 +42,7 @@ void ScreenWriter::set_color(std::uint8_t color) {
 
 void ScreenWriter::clear(ByteBuffer& out) {
     if (is_terminal_) {
-        out.append(attributes_reset);
-        shown_foreground_ = -1;
-        shown_blink_ = false;
+        reset_attributes(out);
         // Terminals fill the cleared screen with the current background: the
         // PC's black keeps its colours legible on a light terminal too.
         if (shows_color_) {
@@ -100,12 +98,18 @@ void ScreenWriter::reenter_modes(ByteBuffer& out) {
 }
 
 void ScreenWriter::leave_modes(ByteBuffer& out) {
-    if (shows_color_) {
-        out.append(default_background);
-    }
     if (is_terminal_) {
+        // The shell's text after us comes in the terminal's own colours; what
+        // is on the screen keeps ours. The colour wanted shows again with the next text.
+        reset_attributes(out);
         out.append(meta_sends_escape_restored);
     }
+}
+
+void ScreenWriter::reset_attributes(ByteBuffer& out) {
+    out.append(attributes_reset);
+    shown_foreground_ = -1;
+    shown_blink_ = false;
 }
 
 void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
