@@ -48,6 +48,7 @@ constexpr std::uint8_t light_cyan = 0x0B;
 constexpr std::uint8_t yellow = 0x0E;
 constexpr std::uint8_t white = 0x0F;
 constexpr std::uint8_t blinking_red = 0x84;
+constexpr std::uint8_t default_attributes = 0x07;
 
 struct ConsoleCell {
     char32_t character;
@@ -121,12 +122,8 @@ public:
         return {};
     }
 
-    // Resets the console through a descriptor of its own: the end of the
-    // quiz's session hung up the descriptors opened before it.
     ~VirtualConsole() {
         if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = ::open(tty_path_.c_str(), O_WRONLY | O_NOCTTY);
             write("\x1b" "c");
             ::close(fd_);
         }
@@ -134,7 +131,13 @@ public:
 
     const std::string& tty_path() const { return tty_path_; }
 
-    void write(std::string_view bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Through a descriptor of its own: the end of the quiz's session hangs up
+    // the descriptors opened before it.
+    void write(std::string_view bytes) {
+        const int fd = ::open(tty_path_.c_str(), O_WRONLY | O_NOCTTY);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())) << std::strerror(errno);
+        ::close(fd);
+    }
 
     // Puts the keys into the console's input, as if typed on its keyboard.
     void type(std::string_view keys) {
@@ -296,8 +299,9 @@ protected:
 };
 
 // Each text in the PC's colour: a normal colour after a bright one must not
-// keep the bright one's intensity, as the console's bold does.
-TEST_F(LinuxConsole, EachTextInThePcColour) {
+// keep the bright one's intensity, as the console's bold does; and the
+// console's own colours after the end.
+TEST_F(LinuxConsole, EachTextInThePcColourAndTheDefaultsAfterTheEnd) {
     start_quiz();
     ASSERT_TRUE(wait_for_row(U"3) Ateenassa")) << "question 1 never showed";
     console_.type("1");
@@ -324,6 +328,14 @@ TEST_F(LinuxConsole, EachTextInThePcColour) {
     });
     console_.type("\x03");
     EXPECT_EQ(quiz_->wait(), 255);
+    // The shell's text after the end comes in the console's default colours,
+    // grey on black; what the quiz wrote keeps its colours.
+    console_.write("$ ");
+    expect_lines({
+        {{U"^C", light_green}},
+        {{U"$", default_attributes}},
+        {{U"YOU SUCK!", blinking_red}},
+    });
 }
 
 }  // namespace
