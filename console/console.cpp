@@ -9,6 +9,7 @@
 #include "console/core/key_decoder.h"
 #include "console/core/screen_writer.h"
 #include "console/process.h"
+#include "console/service_state.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -131,6 +132,8 @@ Key next_decoded_key() {
 }
 
 }  // namespace
+
+void reset_console_state() { state = ConsoleState(); }
 
 void start_console() {
     const ScreenKind kind = terminal_start();

@@ -116,7 +116,7 @@ void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
         apply_color(out);
     }
-    out.append(charset_.glyph(byte));
+    out.append(charset_.to_terminal(byte));
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {

@@ -19,7 +19,12 @@ namespace console::fake {
 
 using std::chrono::nanoseconds;
 
-// What the platform is like; set once, before the services start.
+// Starts afresh, as a new process would: the default setup, the virtual clock
+// at its start, nothing typed or recorded, and the services' state as a
+// process starts with it. Each test case begins so.
+void reset();
+
+// What the platform is like; set before the services start.
 struct Setup {
     ScreenKind screen_kind = ScreenKind::color;
     int width_columns = 80;

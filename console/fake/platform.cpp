@@ -1,6 +1,7 @@
 #include "console/fake/fake_platform.h"
 
 #include "console/fake/state.h"
+#include "console/service_state.h"
 
 namespace console::fake {
 
@@ -14,6 +15,12 @@ Event& record(Event::Kind kind) {
     event.kind = kind;
     event.time = state().clock;
     return event;
+}
+
+void reset() {
+    state() = State();
+    reset_console_state();
+    reset_speaker_state();
 }
 
 void set_up(const Setup& setup) { state().setup = setup; }

@@ -1,8 +1,11 @@
 // The terminal edge on Linux: termios, the signals, and reads and writes on
-// standard input and output. The keyboard's mode is changed on standard
-// input's terminal, else on standard output's; a break is SIGINT, SIGTERM,
-// SIGHUP or SIGQUIT; Ctrl+Z is SIGTSTP, and the user's mode is put back while
-// the program is stopped.
+// standard input and output. The program's mode is raw mode (no echo, no line
+// buffering, the terminal's signal keys kept; no output processing unless the
+// screen is plain), set on standard input's terminal, else on standard
+// output's. A break is SIGINT, SIGTERM, SIGHUP or SIGQUIT; a stop is Ctrl+Z's
+// SIGTSTP; SIGWINCH tells of a new width. The screen kind comes from whether
+// standard output is a terminal, TERM and NO_COLOR; the character set is the
+// locale's, in codeset.cpp.
 #include "console/terminal.h"
 
 #include <cerrno>
