@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <linux/vt.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,14 +20,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "pty_session.h"
-#include "tests/spawned_process.h"
-#include "tests/temp_directory.h"
+#include "tests/harness/environment.h"
+#include "tests/harness/process.h"
+#include "tests/harness/temp_directory.h"
+#include "tests/harness/wait.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr auto wait_limit = 10s;
 constexpr auto screen_poll_interval = 20ms;
@@ -253,25 +254,15 @@ protected:
     // The quiz on the console as a user's login session would run it: the
     // console its controlling terminal, on standard input, output and error.
     void start_quiz() {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-            posix_spawn_file_actions_addopen(&actions, fd, console_.tty_path().c_str(), O_RDWR, 0);
-        }
-        quiz_.emplace(std::vector<std::string>{"setsid", "--ctty", "--wait", program_path("quiz")},
-                     environment_with({"TERM=linux", "LC_ALL=C.UTF-8", "NO_COLOR="}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const Descriptor tty(::open(console_.tty_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        quiz_.emplace(start_process({{"setsid", "--ctty", "--wait", program_path("quiz")},
+                                     {{"TERM", "linux"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", std::nullopt}}},
+                                    {tty.get(), tty.get(), tty.get()}));
     }
 
     // Reads the screen until the condition holds; false when it did not within the limit.
     bool wait_for_screen(const std::function<bool(const std::vector<std::vector<ConsoleCell>>&)>& condition) {
-        for (const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(screen_poll_interval)) {
-            if (condition(console_.screen())) {
-                return true;
-            }
-        }
-        return false;
+        return wait_until(wait_limit, [&] { return condition(console_.screen()); }, sleeping(screen_poll_interval));
     }
 
     bool wait_for_row(const std::u32string& text) {
@@ -295,7 +286,7 @@ protected:
     }
 
     VirtualConsole console_;
-    std::optional<Process> quiz_;
+    std::optional<ChildProcess> quiz_;
 };
 
 // Each text in the PC's colour: a normal colour after a bright one must not
