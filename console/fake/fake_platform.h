@@ -46,9 +46,13 @@ void type_at(nanoseconds when, std::string_view bytes);
 // A break (a signal, as Ctrl+C sends) at `when`.
 void break_at(nanoseconds when);
 
+// The user's asking to stop the program (as Ctrl+Z does) at `when`; the
+// program goes on at once when it stops.
+void stop_at(nanoseconds when);
+
 // What the services did to the edges, in order, at their virtual times.
 struct Event {
-    enum class Kind { write, restore, discard_input, samples, drain, audio_close, process_end };
+    enum class Kind { write, restore, stop, discard_input, samples, drain, audio_close, process_end };
     Kind kind;
     nanoseconds time;
     std::string bytes;      // write: what was written

@@ -31,6 +31,8 @@ void type_at(nanoseconds when, std::string_view bytes) { state().arrivals.push_b
 
 void break_at(nanoseconds when) { state().break_time = when; }
 
+void stop_at(nanoseconds when) { state().stop_time = when; }
+
 const std::vector<Event>& events() { return state().events; }
 
 std::string written() {

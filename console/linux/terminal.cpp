@@ -33,7 +33,7 @@ constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // happens outside them.
 struct TerminalState {
     volatile sig_atomic_t break_flag = 0;    // a break signal came, or the output went away
-    volatile sig_atomic_t suspend_flag = 0;  // Ctrl+Z (SIGTSTP) asks the program to stop
+    volatile sig_atomic_t stop_flag = 0;     // Ctrl+Z (SIGTSTP) asks the program to stop
     volatile sig_atomic_t resume_flag = 0;   // SIGCONT: going on after a stop, ours or another's
     volatile sig_atomic_t resize_flag = 0;   // the window's size changed, or may have while stopped
     int tty_fd = -1;                         // the terminal whose mode we change; -1: none
@@ -45,7 +45,7 @@ struct TerminalState {
 TerminalState terminal;
 
 void on_break(int) { terminal.break_flag = 1; }
-void on_suspend(int) { terminal.suspend_flag = 1; }
+void on_stop(int) { terminal.stop_flag = 1; }
 void on_resume(int) { terminal.resume_flag = 1; }
 void on_resize(int) { terminal.resize_flag = 1; }
 
@@ -107,7 +107,7 @@ ScreenKind terminal_start() {
     for (int signal_number : break_signals) {
         install_handler(signal_number, on_break);
     }
-    install_handler(SIGTSTP, on_suspend);
+    install_handler(SIGTSTP, on_stop);
     install_handler(SIGCONT, on_resume);
     install_handler(SIGWINCH, on_resize);
     // A closed output shows up as a failed write, handled there.
@@ -125,11 +125,11 @@ void terminal_restore() {
 
 // Stops with SIGTSTP's own action, as the shell expects; SIGCONT goes on from here.
 void terminal_stop() {
-    terminal.suspend_flag = 0;
+    terminal.stop_flag = 0;
     terminal_restore();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
-    install_handler(SIGTSTP, on_suspend);
+    install_handler(SIGTSTP, on_stop);
     terminal.resume_flag = 0;
     enter_raw_mode();
     terminal.resize_flag = 1;
@@ -183,7 +183,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
             result = ReadResult::interrupted;
             break;
         }
-        if (terminal.suspend_flag != 0) {
+        if (terminal.stop_flag != 0) {
             result = ReadResult::stop_requested;
             break;
         }
