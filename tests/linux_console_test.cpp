@@ -17,11 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/core/cp437.h"
 #include "tests/harness/environment.h"
 #include "tests/harness/process.h"
 #include "tests/harness/temp_directory.h"
@@ -56,17 +57,10 @@ struct ConsoleCell {
     std::uint8_t attribute;
 };
 
-std::string utf8(char32_t character) {
+std::string utf8(std::u32string_view text) {
     std::string bytes;
-    if (character < 0x80) {
-        bytes += static_cast<char>(character);
-    } else if (character < 0x800) {
-        bytes += static_cast<char>(0xC0 | (character >> 6));
-        bytes += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xE0 | (character >> 12));
-        bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (character & 0x3F));
+    for (char32_t character : text) {
+        bytes += console::utf8_of(character).view();
     }
     return bytes;
 }
@@ -191,11 +185,11 @@ private:
 
 // Each row as UTF-8, trailing blanks removed.
 std::string row_text(const std::vector<ConsoleCell>& row) {
-    std::string text;
+    std::u32string text;
     for (const ConsoleCell& cell : row) {
-        text += utf8(cell.character);
+        text += cell.character;
     }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
+    return utf8(text.substr(0, text.find_last_not_of(U' ') + 1));
 }
 
 // Part of a line and the attribute each of its cells must have.
@@ -204,20 +198,20 @@ struct Stretch {
     std::uint8_t attribute;
 };
 
+std::string line_text(const std::vector<Stretch>& line) {
+    std::u32string text;
+    for (const Stretch& stretch : line) {
+        text += stretch.text;
+    }
+    return utf8(text);
+}
+
 // Of the first row whose text is the stretches one after another, the
 // attributes, written as the stretches; nothing when no row is.
 std::optional<std::string> attributes_of_line(const std::vector<std::vector<ConsoleCell>>& screen,
                                               const std::vector<Stretch>& line) {
-    std::u32string wanted;
-    for (const Stretch& stretch : line) {
-        wanted += stretch.text;
-    }
-    std::string wanted_utf8;
-    for (char32_t character : wanted) {
-        wanted_utf8 += utf8(character);
-    }
     for (const auto& row : screen) {
-        if (row_text(row) != wanted_utf8) {
+        if (row_text(row) != line_text(line)) {
             continue;
         }
         std::string attributes;
@@ -274,14 +268,8 @@ protected:
     void expect_lines(const std::vector<std::vector<Stretch>>& lines) {
         const auto screen = console_.screen();
         for (const auto& line : lines) {
-            std::string text;
-            for (const Stretch& stretch : line) {
-                for (char32_t character : stretch.text) {
-                    text += utf8(character);
-                }
-            }
             EXPECT_EQ(attributes_of_line(screen, line).value_or("(no such row)"), expected_attributes(line))
-                << text;
+                << line_text(line);
         }
     }
 
