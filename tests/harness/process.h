@@ -107,5 +107,8 @@ private:
     double cpu_seconds_ = 0;
 };
 
+// The state letter /proc shows for the process: R running, S sleeping, T stopped, Z ended...; '?' when there is none.
+char process_state(pid_t pid);
+
 // Starts the command in a child process with its standard streams as given.
 ChildProcess start_process(const Command& command, const StandardStreams& streams = {});

@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "tests/harness/wait.h"
@@ -191,13 +189,7 @@ void PtySession::read_for(std::chrono::milliseconds duration) {
     ::wait_until(duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });
 }
 
-// The state letter of /proc/PID/stat: after the command name, which is in parentheses.
-bool PtySession::stopped() const {
-    std::ifstream stat_file("/proc/" + std::to_string(program_pid_) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
-    const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
-}
+bool PtySession::stopped() const { return process_state(program_pid_) == 'T'; }
 
 termios PtySession::mode() const {
     termios mode{};
