@@ -145,7 +145,8 @@ TEST(SweepPrograms, PlayTheirTonesForTheirNominalLengthAndPrintNothing) {
             const double frequency_hz = measured_frequency_hz(segment, capture.sample_rate_hz);
             // A millisecond holds only a few cycles; 1% still tells each tone from its neighbours.
             EXPECT_NEAR(frequency_hz, pc_timer_hz(tones[i]), pc_timer_hz(tones[i]) * 0.01) << "tone " << i + 1;
-            measured += " " + std::to_string(static_cast<int>(std::lround(frequency_hz)));
+            measured += ' ';
+            measured += std::to_string(std::lround(frequency_hz));
         }
         std::cout << sweep.program << ": " << capture.samples.size() << " samples at " << capture.sample_rate_hz
                   << " Hz (" << capture.samples.size() / samples_per_ms << " ms), " << run.elapsed.count()

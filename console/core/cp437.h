@@ -47,7 +47,7 @@ constexpr std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     if (character < 0x80) {
         return static_cast<std::uint8_t>(character);
     }
-    for (int byte = 1; byte < 256; ++byte) {
+    for (std::size_t byte = 1; byte < cp437_glyphs.size(); ++byte) {
         if (byte >= 0x20 && byte < 0x7F) {
             continue;
         }

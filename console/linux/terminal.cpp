@@ -68,11 +68,11 @@ void enter_raw_mode() {
         return;
     }
     termios raw = saved_mode;
-    raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_iflag &= ~tcflag_t{ICRNL | INLCR | IGNCR | IXON | ISTRIP};
     if (screen_kind() != ScreenKind::plain) {
-        raw.c_oflag &= ~OPOST;
+        raw.c_oflag &= ~tcflag_t{OPOST};
     }
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+    raw.c_lflag &= ~tcflag_t{ECHO | ICANON | IEXTEN};
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead before start are answers too.
