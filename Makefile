@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Front door: builds with CMake into build/, installs what is missing from Debian first.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
@@ -123,7 +125,7 @@ test-native: build
 web:
 	@scripts/install-deps.sh $(WEB_PACKAGES)
 	@scripts/install-npm-deps.sh
-	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	emcmake cmake --preset ci -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
 
 serve: web

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Installation, manual pages and the Debian package.
 #
 # Debian's bsdgames already ships /usr/games/quiz and quiz(6), so the quiz is

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # SOURCE_DATE_EPOCH: the time that built files carry, so that every clone of a commit
 # builds the same bytes. Taken from the environment when set there, else the last
 # commit's time.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // ALSA's default playback device, 16-bit mono: the only part of the speaker
 // that talks to the system. ALSA's own error messages are kept off the screen.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The monotonic clock and waits on it: the only part of the delay that talks to the system.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The end of the process: the only part of the exit that talks to the system.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Standard input and output as the console: raw keyboard mode, signals, reads
 // and writes. The only part of the console that talks to the system.
 #pragma once

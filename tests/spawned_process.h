@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // A program started with posix_spawn: for the helpers the tests run beside the
 // programs under test (X servers, terminals, localedef).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The real sweep programs through the real ALSA library, with test
 // configurations for its default device: one that captures what is played to
 // a WAV file, and one with no usable device.

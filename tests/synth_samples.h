@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The synthesiser's samples collected as the speaker hands them on: for tests.
 #pragma once
 

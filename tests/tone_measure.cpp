@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "tone_measure.h"
 
 std::vector<double> zero_crossings(std::span<const std::int16_t> samples) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph of every byte, and the byte of every glyph.
 #pragma once
 
