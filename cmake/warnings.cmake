@@ -4,6 +4,3 @@
 # or a distribution's other compiler or flags never stop it; the presets in
 # CMakePresets.json that developers and CI build with make them errors.
 add_compile_options(-Wall -Wextra -Wpedantic)
-# The shipped code (console/, quiz/, sweep/) converts no number silently either:
-# each of those folders adds these to its own targets.
-set(shipped_code_warnings -Wconversion -Wsign-conversion)
