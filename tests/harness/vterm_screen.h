@@ -42,8 +42,8 @@ public:
     // Every line that scrolled off the top, oldest first, then the screen's rows.
     std::vector<std::string> all_lines() const;
     std::string screen_text() const;
-    // The background that text written now gets: -1 for the terminal's default.
-    int pen_background() const;
+    // The colours and blink that text written now gets; its glyph a blank.
+    ScreenCell pen() const;
     int cursor_row() const;
     int cursor_column() const;
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-#include "tests/temp_directory.h"
+// A directory of its own, made by mkdtemp and removed with what it holds.
+#include "tests/harness/temp_directory.h"
 
 #include <cerrno>
 #include <cstdlib>

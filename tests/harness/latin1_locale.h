@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/temp_directory.h"
+#include "tests/harness/temp_directory.h"
 
 class Latin1Locale {
 public:

@@ -1,14 +1,15 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-#include "tests/latin1_locale.h"
+// The Latin-1 locale compiled by localedef.
+#include "tests/harness/latin1_locale.h"
 
 #include <stdexcept>
 
-#include "tests/spawned_process.h"
+#include "tests/harness/process.h"
 
 Latin1Locale::Latin1Locale() {
     const std::string output = (directory_.path() / name).string();
-    if (Process({"localedef", "--no-archive", "-i", "fi_FI", "-f", "ISO-8859-1", output}, environment_with({})).wait() != 0) {
+    if (start_process({{"localedef", "--no-archive", "-i", "fi_FI", "-f", "ISO-8859-1", output}, {}}).wait() != 0) {
         throw std::runtime_error("localedef could not make " + output);
     }
 }

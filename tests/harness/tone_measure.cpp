@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-#include "tone_measure.h"
+// Zero crossings and the frequency they give.
+#include "tests/harness/tone_measure.h"
 
 std::vector<double> zero_crossings(std::span<const std::int16_t> samples) {
     std::vector<double> crossings;
