@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Figures of the browser build in Debian's Chromium, headless, as a user meets
 // them: the bytes a first visit puts on the wire, the time from navigation to
 // the frame that first shows the first question, and the time from a key's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge: the keyboard and the screen the console services use.
 // What every platform keeps; how one keeps it is said in its own terminal.cpp.
 #pragma once

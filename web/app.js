@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page: one screen for the four programs, started from their links
 // (#quiz, #sweep1, ...); each start is a run of a fresh instance of the
 // program's WebAssembly module. This module wires the page's controls, the

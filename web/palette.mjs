@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The screen's colours: the PC's 16 text colours, a brighter set for those who ask for more
 // contrast (by their system's setting or the page's switch), and which of the two is in force.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // One start of one program, from loading to its exit code, and the host
 // object through which its console edges reach the page (see
 // console/web/web_host.js). A run listens to the screen only while it lasts.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Copies a script without its closing sourceMappingURL comment: the site does not ship the map it names.
 // Usage: node strip_source_map.mjs SOURCE TARGET

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge on the fake platform: keys arrive at their scripted times
 // on the virtual clock, a break and a stop at their own, and every write is
 // recorded.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge in a browser: the page's terminal emulator is the screen
 // and its keys the keyboard, through the functions of web_host.js.
 #include "console/terminal.h"

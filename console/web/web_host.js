@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The browser edges' calls into the page: each forwards to the host object
 // that the page hands to the program when it starts it (Module.host). The
 // waits suspend the program through Asyncify until the host wakes it.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The page in the standard audits: Lighthouse's four categories with its desktop and
 // mobile settings, axe-core's rules on the landing page, the quiz mid-game and a sweep,

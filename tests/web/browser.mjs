@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The browser tests' fixture: the built site served on localhost, a browser
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same

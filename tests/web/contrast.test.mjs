@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The screen's colours as drawn: the PC's by default, the high-contrast palette where the
 // system asks for more contrast or the page's switch is pressed, and back.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page around the programs: keys typed while loading, a huge paste, a
 // background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The three sweeps in the page: the samples handed to WebAudio and the run's length.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";

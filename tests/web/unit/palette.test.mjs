@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The screen's two palettes against WCAG's contrast ratio on the black screen: which PC
 // colours fall short, and that the high-contrast palette brightens just those, past 4.5:1.

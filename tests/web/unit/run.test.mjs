@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // A run's host object as the console edges use it, against a stand-in for the
 // terminal: what it hands over per turn, the break key, waits, and the
 // listeners it leaves behind.
