@@ -67,7 +67,7 @@ void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     act_on_break();
 }
 
-Key next_decoded_key() {
+Key next_decoded_key(Reading reading) {
     for (;;) {
         if (auto key = key_decoder.next_key()) {
             return *key;
@@ -79,7 +79,7 @@ Key next_decoded_key() {
         const int timeout_ms = key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
         typed_bytes.clear();
         typed_bytes_decoded = 0;
-        switch (terminal_read(typed_bytes, timeout_ms)) {
+        switch (terminal_read(typed_bytes, timeout_ms, reading)) {
             case ReadResult::bytes:
                 break;
             case ReadResult::timed_out:
@@ -132,7 +132,7 @@ std::uint8_t read_key() {
         pending_scan_code.reset();
         return scan_code;
     }
-    const Key key = next_decoded_key();
+    const Key key = next_decoded_key(Reading::key);
     if (key.character == 0) {
         pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
     }
@@ -144,7 +144,7 @@ void read_line() {
     std::size_t typed_count = 0;
     for (;;) {
         act_on_break();
-        const std::uint8_t character = next_decoded_key().character;
+        const std::uint8_t character = next_decoded_key(Reading::line).character;
         if (character == carriage_return || character == line_feed) {
             end_line();
             return;

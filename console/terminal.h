@@ -46,10 +46,14 @@ void terminal_write(std::string_view bytes);
 
 enum class ReadResult { bytes, timed_out, end_of_input, interrupted };
 
+// What a read is for: one key (read_key) or a line up to Enter (read_line). The
+// page tells its user which; a terminal reads both the same way.
+enum class Reading { key, line };
+
 // Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0 waits
 // without limit. Ctrl+Z is handled inside the wait: the user's mode is put back
 // while the program is stopped and raw mode is set again when it resumes.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms);
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading);
 
 // Drops keys typed but not yet read.
 void terminal_discard_input();
