@@ -9,6 +9,9 @@ import { engine, newPage, rightAnswers, startBrowser, waitForLine, waitUntil } f
 
 const visits = 10;
 const pauseBeforeKeyMs = 100;
+// Rounds of the 60 answers, each on fresh pages: where in the frame a key comes is chance, and
+// 60 keys leave a millisecond or two of it in a median.
+const rounds = 5;
 // WebKitWebDriver has one page at a time: there the two pages take their keys one after the other.
 const interleaved = engine !== "webkit";
 
@@ -144,8 +147,8 @@ async function quizPage(session) {
 }
 
 // Arms the page for answer key `index`: the times of its key event, its handler, its block
-// complete in the terminal's buffer, and the start of the first frame after the event and of
-// the frame whose rendering drew the block.
+// complete in the terminal's buffer and drawn into the screen's rows, and the start of the
+// first frame after the event and of the frame that drew the block.
 function armForKey([index, count]) {
   const { terminal } = window.tuperalomina;
   const buffer = terminal.buffer.active;
@@ -175,6 +178,7 @@ function armForKey([index, count]) {
     // Rendering runs in an animation frame callback, where the timeline's time is the frame's.
     terminal.onRender(() => {
       if (marks.parsed !== undefined && marks.frame === undefined) {
+        marks.drawn = performance.now();
         marks.frame = document.timeline.currentTime;
         window.removeEventListener("keydown", onKeyDown, true);
         disposables.forEach((disposable) => disposable.dispose());
@@ -196,21 +200,23 @@ async function timeKey(page, index) {
 async function keyTimes(session, blocks) {
   const times = { ours: [], floor: [] };
   const open = { ours: () => quizPage(session), floor: () => floorPage(session, blocks) };
-  if (interleaved) {
-    const pages = { ours: await open.ours(), floor: await open.floor() };
-    for (let index = 0; index < rightAnswers.length; ++index) {
-      for (const which of index % 2 ? ["floor", "ours"] : ["ours", "floor"]) {
-        times[which].push(await timeKey(pages[which], index));
-      }
-    }
-    await Promise.all(Object.values(pages).map((page) => page.close()));
-  } else {
-    for (const which of ["ours", "floor"]) {
-      const page = await open[which]();
+  for (let round = 0; round < rounds; ++round) {
+    if (interleaved) {
+      const pages = { ours: await open.ours(), floor: await open.floor() };
       for (let index = 0; index < rightAnswers.length; ++index) {
-        times[which].push(await timeKey(page, index));
+        for (const which of index % 2 ? ["floor", "ours"] : ["ours", "floor"]) {
+          times[which].push(await timeKey(pages[which], index));
+        }
       }
-      await page.close();
+      await Promise.all(Object.values(pages).map((page) => page.close()));
+    } else {
+      for (const which of ["ours", "floor"]) {
+        const page = await open[which]();
+        for (let index = 0; index < rightAnswers.length; ++index) {
+          times[which].push(await timeKey(page, index));
+        }
+        await page.close();
+      }
     }
   }
   return times;
@@ -223,24 +229,25 @@ function printKeyTimes({ ours, floor }) {
   const row = (name, values) => `  ${name.padEnd(36)}${values.map((value) => value.padStart(10)).join("")}`;
   const ms = (value) => value.toFixed(2);
   console.log(
-    `Key to the frame that draws its block: ${ours.length} answer keys, ${pauseBeforeKeyMs} ms apart, ` +
+    `Key to its block drawn, and the share drawn in the first frame after the key: ${ours.length} answer keys ` +
+      `(${rounds} rounds of the quiz on fresh pages), ${pauseBeforeKeyMs} ms apart, ` +
       (interleaved ? "the quiz and the floor page in turn" : "the quiz's, then the floor page's") +
       "; timed in the page (ms)",
   );
   console.log("  the floor page writes each block from xterm.js's onData at once, in one write");
   console.log(row("", ["median", "p90", "1st frame"]));
   for (const [name, marks] of [["quiz", ours], ["floor page", floor]]) {
-    const total = spans(marks, "event", "frame");
+    const total = spans(marks, "event", "drawn");
     console.log(row(name, [ms(median(total)), ms(percentile90(total)), percent(inFirstFrame(marks))]));
   }
-  const ratio = (statistic) => statistic(spans(ours, "event", "frame")) / statistic(spans(floor, "event", "frame"));
+  const ratio = (statistic) => statistic(spans(ours, "event", "drawn")) / statistic(spans(floor, "event", "drawn"));
   console.log(row("ratio of the quiz to the floor", [ratio(median).toFixed(2), ratio(percentile90).toFixed(2), ""]));
   console.log("Where the time goes, medians (ms)");
   console.log(row("", ["quiz", "floor"]));
   for (const [name, from, to] of [
     ["key event to its handler", "event", "handler"],
     ["handler to the block in the buffer", "handler", "parsed"],
-    ["block in the buffer to the frame", "parsed", "frame"],
+    ["block in the buffer to drawn", "parsed", "drawn"],
   ]) {
     console.log(row(`  ${name}`, [ms(median(spans(ours, from, to))), ms(median(spans(floor, from, to)))]));
   }
