@@ -21,6 +21,10 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+function mean(values) {
+  return values.reduce((sum, value) => sum + value, 0) / values.length;
+}
+
 function percentile90(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.ceil(0.9 * sorted.length) - 1];
@@ -235,13 +239,14 @@ function printKeyTimes({ ours, floor }) {
       "; timed in the page (ms)",
   );
   console.log("  the floor page writes each block from xterm.js's onData at once, in one write");
-  console.log(row("", ["median", "p90", "1st frame"]));
+  // Where in its frame a key comes is chance: the mean settles sooner than the median.
+  console.log(row("", ["median", "p90", "mean", "1st frame"]));
   for (const [name, marks] of [["quiz", ours], ["floor page", floor]]) {
     const total = spans(marks, "event", "drawn");
-    console.log(row(name, [ms(median(total)), ms(percentile90(total)), percent(inFirstFrame(marks))]));
+    console.log(row(name, [ms(median(total)), ms(percentile90(total)), ms(mean(total)), percent(inFirstFrame(marks))]));
   }
-  const ratio = (statistic) => statistic(spans(ours, "event", "drawn")) / statistic(spans(floor, "event", "drawn"));
-  console.log(row("ratio of the quiz to the floor", [ratio(median).toFixed(2), ratio(percentile90).toFixed(2), ""]));
+  const ratio = (statistic) => (statistic(spans(ours, "event", "drawn")) / statistic(spans(floor, "event", "drawn"))).toFixed(2);
+  console.log(row("ratio of the quiz to the floor", [ratio(median), ratio(percentile90), ratio(mean), ""]));
   console.log("Where the time goes, medians (ms)");
   console.log(row("", ["quiz", "floor"]));
   for (const [name, from, to] of [
