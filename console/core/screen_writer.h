@@ -31,10 +31,21 @@ public:
     void text(std::string_view cp437_bytes, ByteBuffer& out);
     void line_end(ByteBuffer& out);
 
+    // The terminal's modes while the program holds the screen: xterm's "meta
+    // sends Escape", and on a colour screen the black background. Entered
+    // before the first clear, which paints the black itself; entered again
+    // with the black after a stop; left for the user's own, with the
+    // terminal's default attributes (colours, blink) for what comes after.
+    void enter_modes(ByteBuffer& out);
+    void reenter_modes(ByteBuffer& out);
+    void leave_modes(ByteBuffer& out);
+
     int column() const { return column_; }
 
 private:
     void put_glyph(std::uint8_t byte, ByteBuffer& out);
+    // The terminal's default attributes, and the colour shown is theirs.
+    void reset_attributes(ByteBuffer& out);
     // Writes the SGR sequence that turns the shown colour into the wanted one.
     void apply_color(ByteBuffer& out);
 
