@@ -174,7 +174,7 @@ void terminal_write(std::string_view bytes) {
 
 // The handled signals are blocked but for the wait itself (ppoll), so that
 // none comes between looking at the flags and waiting.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);

@@ -207,6 +207,22 @@ export function referenceSamples(name, rate) {
   return Array.from({ length: bytes.length / 2 }, (_, i) => bytes.readInt16LE(2 * i));
 }
 
+// The samples the next run hands to WebAudio, and where on the audio clock they end, kept in the page's window.heard.
+export function listenForSamples(page) {
+  return page.evaluate(() => {
+    window.heard = { samples: [], until: 0 };
+    window.tuperalomina.addEventListener(
+      "run",
+      ({ detail: { run } }) =>
+        run.addEventListener("samples", ({ detail }) => {
+          window.heard.samples.push(...detail.samples);
+          window.heard.until = detail.until;
+        }),
+      { once: true },
+    );
+  });
+}
+
 // The quiz's keys and its last line, from the native build's sources.
 export const rightAnswers = reference("right-answers").toString();
 export const wrongAnswers = reference("wrong-answers").toString();
