@@ -8,7 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,6 +16,7 @@
 #include "tests/harness/latin1_locale.h"
 #include "tests/harness/piped_run.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
@@ -313,10 +313,7 @@ public:
 
     std::string path() const { return path_.string(); }
     std::string output_path() const { return (directory_.path() / "output").string(); }
-    std::string output() const {
-        std::ifstream file(output_path(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
+    std::string output() const { return read_file(output_path()); }
 
 private:
     TempDirectory directory_{"quiz-script"};
