@@ -339,8 +339,9 @@ TEST(QuizEndToEnd, OutputIntoAFileOrAPipeIsPlainTextThoughTheKeyboardIsATerminal
         ASSERT_TRUE(session.wait_until([&] { return (session.mode().c_lflag & ICANON) == 0; })) << c.name;
         session.type(keys);
         EXPECT_EQ(session.wait_for_exit(30s), 0) << c.name;
-        EXPECT_EQ(script.output().find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
-        EXPECT_EQ(script.output(), plain) << c.name;
+        const std::string output = script.output();
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
+        EXPECT_EQ(output, plain) << c.name;
         EXPECT_TRUE(same_mode(session.mode(), cooked_mode())) << c.name;
     }
 }
