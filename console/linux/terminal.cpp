@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/linux/timespec.h"
 
 namespace console {
 
@@ -203,8 +204,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
                 result = ReadResult::timed_out;
                 break;
             }
-            wait.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
-            wait.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
+            wait = timespec_of(left);
             wait_limit = &wait;
         }
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};
