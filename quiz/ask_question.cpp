@@ -1,6 +1,6 @@
-#include "ask_question.h"
+#include "quiz/ask_question.h"
 
-#include "colored_writers.h"
+#include "quiz/colored_writers.h"
 
 using console::operator""_cp437;
 

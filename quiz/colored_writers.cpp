@@ -1,4 +1,4 @@
-#include "colored_writers.h"
+#include "quiz/colored_writers.h"
 
 void write_colored(console::counted_string text, console::text_color color) {
     console::set_text_color(color);
