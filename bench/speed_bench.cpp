@@ -34,6 +34,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int repeats = 20;

@@ -32,6 +32,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr auto wait_limit = 10s;
 // A program that ends when its terminal goes away uses milliseconds; one that spins uses all it gets.
 constexpr double hang_up_cpu_budget_seconds = 1.0;

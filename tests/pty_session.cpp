@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace std::chrono_literals;
+
 std::string program_path(const std::string& name) {
     const char* bin_dir = std::getenv("BIN_DIR");
     return std::string(bin_dir != nullptr ? bin_dir : "build/bin") + "/" + name;

@@ -13,8 +13,6 @@
 
 #include "vterm_screen.h"
 
-using namespace std::chrono_literals;
-
 // The path of a program of this build: $BIN_DIR/name.
 std::string program_path(const std::string& name);
 
@@ -40,12 +38,12 @@ public:
 
     // Reads output until the condition holds; false when it did not within the time.
     bool wait_until(const std::function<bool(const VtermScreen&)>& condition,
-                    std::chrono::milliseconds limit = 10s);
-    bool wait_for_text(std::string_view utf8, std::chrono::milliseconds limit = 10s);
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool wait_for_text(std::string_view utf8, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Reads output until the program ends; its exit code, 128 + signal if
     // killed, nullopt if still running after the time.
-    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = 10s);
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Reads what output is there for a while, for checking that nothing more comes.
     void read_for(std::chrono::milliseconds duration);

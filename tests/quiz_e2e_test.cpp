@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // ANSI palette indexes as the emulator reports them, for the PC colours the quiz uses.
 constexpr int blue = 4;
 constexpr int green = 2;

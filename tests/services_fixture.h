@@ -10,7 +10,6 @@
 #include "console/fake/fake_platform.h"
 
 namespace fake = console::fake;
-using namespace std::chrono_literals;
 
 // The services keep their state for the life of the process, as in a program,
 // so each case needs a process of its own: CTest runs each case so.

@@ -32,6 +32,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr auto wait_limit = 20s;
 constexpr auto poll_interval = 100ms;
 
