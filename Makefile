@@ -28,7 +28,7 @@ BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh clean
+.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh format-check lint clean
 
 all: build
 
@@ -132,6 +132,19 @@ RELEASE ?= trixie
 test-fresh:
 	@scripts/install-deps.sh mmdebstrap git
 	scripts/test-fresh.sh $(RELEASE)
+
+# The layout of the tracked C and C++ files against .clang-format; changes nothing.
+FORMAT_PACKAGES = clang-format git
+format-check:
+	@scripts/install-deps.sh $(FORMAT_PACKAGES)
+	git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+
+# ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench.
+LINT_PACKAGES = nodejs
+lint:
+	@scripts/install-deps.sh $(LINT_PACKAGES)
+	@scripts/install-npm-deps.sh
+	node_modules/.bin/eslint .
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)
