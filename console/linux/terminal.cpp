@@ -158,7 +158,12 @@ void terminal_write(std::string_view bytes) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno != EINTR && errno != EAGAIN) {
+        } else if (errno == EAGAIN) {
+            // A non-blocking output (a parent can leave it so) is full: wait
+            // until it takes more rather than trying again at once.
+            pollfd output{STDOUT_FILENO, POLLOUT, 0};
+            poll(&output, 1, -1);
+        } else if (errno != EINTR) {
             terminal.output_gone = true;
             terminal.break_flag = 1;
         }
