@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The lint of the page's modules and scripts, its server, the browser tests and the bench: ESLint's
 // recommended rules, with the globals of the place each file runs in.

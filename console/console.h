@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The console services the programs call: start-up, screen, keyboard, exit.
 // Output is on the terminal when a call returns. A break (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, or the end of the keyboard input) is acted on at the next

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Fuzzes the screen writer with a run of operations and reads its output as a
 // terminal would. Besides crashes and sanitizer reports it checks that
 // - no raw control byte reaches the terminal: only bell, backspace, line feed

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "quiz/ask_question.h"
 
 #include "quiz/colored_writers.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The console service on the fake platform: when keys are judged on the
 // clock, and how a break and an exit end the program.
 #include "console/console.h"

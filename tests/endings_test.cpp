@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Every way each program can end, with the program run from a shell in a
 // pseudo-terminal: the exit code, "^C" where the break path runs, and the
 // terminal left in the mode it was found in.

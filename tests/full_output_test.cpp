@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The quiz writing into a non-blocking pipe that its reader empties slowly: it
 // waits for room, neither spinning nor dropping a byte.

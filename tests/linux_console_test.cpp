@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The quiz on a real Linux virtual console: keys pushed into a free /dev/ttyN,
 // each cell's character and attribute read back from /dev/vcsuN and /dev/vcsaN.

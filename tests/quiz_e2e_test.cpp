@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The real quiz, typed at in a pseudo-terminal and read back through a terminal emulator.
 #include <gtest/gtest.h>
 

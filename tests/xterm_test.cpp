@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The quiz in Debian's own xterm, on an X server of the test's own (Xvfb),
 // typed at with xdotool and read back from xterm's dump of its screen, which
 // gives each cell's colours as SGR sequences.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Keeps a copy of the site so that, after a first visit, the programs play
 // with no network. Each request goes to the network first, so a new build is
 // used as soon as it is served, and its answer replaces the copy.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Code page 437 bytes and colours in, terminal bytes out. Pure: it tracks the
 // cursor column and the colour the terminal shows, and writes nothing itself.
 #pragma once

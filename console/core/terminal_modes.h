@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The sequences that set the terminal's modes for the program's run and give
 // the user's own back at every ending.
 #pragma once

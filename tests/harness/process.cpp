@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one launcher: fork, the standard streams put in place, exec;
 // and the wait for the child's end.

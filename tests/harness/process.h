@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one launcher: a program started with changes to its
 // environment and its standard streams where the test wants them, and waited

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal (forkpty), led by itself or by a
 // shell's part played by a forked copy of the test.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The libvterm screen behind VtermScreen.
 #include "tests/harness/vterm_screen.h"
