@@ -4,6 +4,7 @@
 // status line and focus to the screen and the runs.
 import { audioContext, unlockAudio, whenAudioSettled } from "./audio.mjs";
 import { textOfKeys } from "./key_queue.mjs";
+import { keepOfflineCopy } from "./offline.mjs";
 import { Run } from "./run.mjs";
 import { Screen } from "./screen.mjs";
 
@@ -55,7 +56,9 @@ function cached(map, name, load) {
 }
 
 function loadModule(name) {
-  return cached(loadedModules, name, () => import(`./${name}.js`).then((module) => module.default));
+  // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
+  const glue = `./${name}.js`;
+  return cached(loadedModules, name, () => import(glue).then((module) => module.default));
 }
 
 function compiledModule(name) {
@@ -75,6 +78,7 @@ function lineAboveCursor() {
 // Once what the program wrote before its wait is on the screen.
 function showWaiting(run) {
   terminal.write("", () => {
+    keepOfflineCopy();
     if (run === runningRun() && run.name === "quiz" && lineAboveCursor() === quizFinalLine) {
       showStatus("quiz: odottaa Enteriä / waits for Enter");
     }
@@ -207,9 +211,6 @@ window.addEventListener("keydown", unlockAudio, { capture: true });
 
 // For the curious and for the browser tests: the terminal and the last run.
 window.tuperalomina = { terminal, lastRun: null };
-
-// Offline use after a first visit; the page works without it. After the load, so as not to compete with it.
-addEventListener("load", () => navigator.serviceWorker?.register("service_worker.js").catch(() => {}));
 
 const earlyKeys = encoder.encode(textOfKeys(window.keysBeforeStart ?? []));
 window.keysBeforeStart = null;

@@ -1,7 +1,7 @@
 // The screen: one xterm.js terminal for all runs, in the PC's colours and
 // font, with blinking text drawn by its addon, sized to fit its box.
 import { BlinkAddon } from "./blink_addon.mjs";
-import { Terminal } from "./xterm.mjs";
+import { Terminal } from "@xterm/xterm";
 
 const columns = 80;
 const rows = 25;
