@@ -1,51 +1,15 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
-import { serveSite } from "../../web/serve.mjs";
-import { can, engine, newPage, openQuiz, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { can, engine, newPage, openQuiz, servedCopy, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 const noOffline = `${engine}'s driver cannot cut the network off`;
-
-// A copy of the built site served on a port of its own, whose server can be
-// stopped (connections refused) or stalled (connections accepted, never answered).
-async function servedCopy() {
-  const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
-  cpSync(siteDir, copy, { recursive: true });
-  const { server, url } = await serveSite(copy);
-  const port = server.address().port;
-  let staller = null;
-  const stop = () => {
-    server.close();
-    server.closeAllConnections();
-  };
-  return {
-    copy,
-    url,
-    stop,
-    async stall() {
-      stop();
-      const sockets = new Set();
-      staller = createServer((socket) => sockets.add(socket.on("close", () => sockets.delete(socket))));
-      staller.destroyAll = () => sockets.forEach((socket) => socket.destroy());
-      await new Promise((resolve, reject) => staller.once("error", reject).listen(port, "127.0.0.1", resolve));
-    },
-    close() {
-      stop();
-      staller?.close();
-      staller?.destroyAll();
-      rmSync(copy, { recursive: true });
-    },
-  };
-}
 
 // The quiz at another address of the site than the last, so that the page loads anew, at its first question.
 async function visitQuiz(page, url) {
@@ -126,21 +90,7 @@ describe("the site offline and installed", () => {
       await visitQuiz(page, site.url);
       assert.equal(await title(), "TUPERALOMINA");
       await waitUntil(page, () => navigator.serviceWorker.controller !== null);
-      // A new build: index.html changed, without its old precompressed copies, and the worker stamped anew as the build does.
-      const indexHtml = join(site.copy, "index.html");
-      writeFileSync(indexHtml, readFileSync(indexHtml, "utf8").replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
-      const worker = join(site.copy, "service_worker.js");
-      for (const stale of [indexHtml, worker]) {
-        rmSync(`${stale}.gz`);
-        rmSync(`${stale}.br`);
-      }
-      const builtFiles = readdirSync(site.copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js");
-      execFileSync(process.execPath, [
-        fileURLToPath(new URL("../../web/stamp_worker.mjs", import.meta.url)),
-        fileURLToPath(new URL("../../web/service_worker.js", import.meta.url)),
-        worker,
-        ...builtFiles.map((file) => join(site.copy, file)),
-      ]);
+      site.newBuild();
       await visitQuiz(page, site.url);
       assert.equal(await title(), "TUPERALOMINA", "the visit that finds the new build, from the copy");
       // The browser checks the worker at each visit; the test asks for the check itself, and waits for the new worker to take over.
