@@ -165,9 +165,11 @@ export async function servedCopy() {
   const port = server.address().port;
   const stalledSockets = new Set();
   let staller = null;
+  // Resolves once the port is free.
   const stop = () => {
-    server.close();
+    const closed = new Promise((resolve) => server.close(resolve));
     server.closeAllConnections();
+    return closed;
   };
   return {
     copy,
@@ -175,7 +177,7 @@ export async function servedCopy() {
     url,
     stop,
     async stall() {
-      stop();
+      await stop();
       staller = createServer((socket) => stalledSockets.add(socket.on("close", () => stalledSockets.delete(socket))));
       await new Promise((resolve, reject) => staller.once("error", reject).listen(port, "127.0.0.1", resolve));
     },
@@ -196,7 +198,9 @@ export async function servedCopy() {
       ]);
     },
     close() {
-      stop();
+      if (server.listening) {
+        stop();
+      }
       staller?.close();
       stalledSockets.forEach((socket) => socket.destroy());
       rmSync(copy, { recursive: true });

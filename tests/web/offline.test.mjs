@@ -104,7 +104,7 @@ describe("the site offline and installed", () => {
       });
       await visitQuiz(page, site.url);
       assert.equal(await title(), "TUPERALOMINA 2", "the next visit");
-      site.stop();
+      await site.stop();
       await visitQuiz(page, site.url);
       assert.equal(await title(), "TUPERALOMINA 2", "with the server stopped");
     } finally {
