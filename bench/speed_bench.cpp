@@ -5,36 +5,35 @@
 // the time from a key to the end of its block, the wait a lone Esc costs, the
 // sweeps against their nominal lengths, and peak memory. It prints figures and
 // asserts nothing.
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "sweep/sweep_programs.h"
-#include "tests/piped_run.h"
-#include "tests/pty_session.h"
+#include "tests/harness/environment.h"
+#include "tests/harness/piped_run.h"
+#include "tests/harness/process.h"
+#include "tests/harness/pty_session.h"
+#include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
-#include "tests/temp_directory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr int repeats = 20;
 
@@ -48,6 +47,9 @@ constexpr std::size_t lines_before_key = 6;
 // Once a question is shown, time for the quiz to reach its read of the key, so
 // that a key's time starts when the quiz is waiting for it.
 constexpr auto settle_time = 2ms;
+
+// How long a run may take to write what is waited for, or to end.
+constexpr auto read_limit = 10s;
 
 struct SweepUnderTest {
     const char* name;
@@ -98,78 +100,16 @@ std::size_t lines_when_waiting_for_key(std::size_t question) {
 
 std::size_t lines_after_block(std::size_t question) { return lines_before_questions + lines_per_block * question; }
 
-// A program in a pseudo-terminal of the test harness's size and mode, its
-// output only collected: the harness emulates the screen on every read, which
-// costs more time than the programs themselves.
-class TerminalRun {
-public:
-    explicit TerminalRun(const std::string& program) : program_(program) {
-        pid_ = start_in_pty(program, master_fd_);
+// Reads the program's output until it holds `lines` line feeds.
+void read_until_lines(PtySession& run, const std::string& program, std::size_t lines) {
+    if (!run.wait_until([&] { return static_cast<std::size_t>(std::ranges::count(run.output(), '\n')) >= lines; },
+                        read_limit)) {
+        throw std::runtime_error(program + " did not write " + std::to_string(lines) + " lines");
     }
+}
 
-    ~TerminalRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(master_fd_);
-    }
-
-    TerminalRun(const TerminalRun&) = delete;
-    TerminalRun& operator=(const TerminalRun&) = delete;
-
-    void type(std::string_view keys) { type_into_pty(master_fd_, keys); }
-
-    // Reads output until it holds `lines` line feeds.
-    void read_until_lines(std::size_t lines) {
-        while (lines_ < lines) {
-            if (!read_some()) {
-                throw std::runtime_error(program_ + " ended before writing " + std::to_string(lines) + " lines");
-            }
-        }
-    }
-
-    // Reads to the end of the output; the exit code, or -1 when killed.
-    int wait_for_exit() {
-        while (read_some()) {
-        }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    const std::string& output() const { return output_; }
-
-private:
-    static constexpr int read_limit_ms = 10000;
-
-    // One read; false at the end of the output (every process closed the terminal).
-    bool read_some() {
-        pollfd ready{master_fd_, POLLIN, 0};
-        if (poll(&ready, 1, read_limit_ms) == 0) {
-            throw std::runtime_error(program_ + " wrote nothing for " + std::to_string(read_limit_ms) + " ms");
-        }
-        char chunk[65536];
-        const ssize_t count = read(master_fd_, chunk, sizeof chunk);
-        if (count <= 0) {
-            return false;
-        }
-        const std::string_view bytes(chunk, static_cast<std::size_t>(count));
-        lines_ += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-        output_ += bytes;
-        return true;
-    }
-
-    std::string program_;
-    int master_fd_ = -1;
-    pid_t pid_ = -1;
-    std::size_t lines_ = 0;
-    std::string output_;
-};
-
-void expect_normal_exit(TerminalRun& run, const std::string& program) {
-    if (run.wait_for_exit() != 0) {
+void expect_normal_exit(PtySession& run, const std::string& program) {
+    if (run.wait_for_exit(read_limit) != 0) {
         throw std::runtime_error(program + " did not end with exit code 0");
     }
 }
@@ -180,21 +120,27 @@ struct TimedRun {
 };
 
 // Starts the quiz in a pseudo-terminal and, once question 1 waits, types all
-// the keys at once; from start to exit.
-TimedRun scripted_quiz_run(const std::string& quiz, std::string_view keys) {
+// the keys at once; from start to exit. The emulator's screen is never looked
+// at, so the harness only collects the output.
+TimedRun scripted_quiz_run(const std::string& quiz, std::string_view keys,
+                           const std::vector<EnvironmentChange>& environment = {}) {
     const auto start = Clock::now();
-    TerminalRun run(quiz);
-    run.read_until_lines(lines_when_waiting_for_key(1));
+    PtySession run(quiz, environment);
+    read_until_lines(run, quiz, lines_when_waiting_for_key(1));
     run.type(keys);
     expect_normal_exit(run, quiz);
     return {milliseconds_since(start), run.output()};
 }
 
+// What the minimal writer needs to replay a file of write records.
+std::vector<EnvironmentChange> replaying(const std::filesystem::path& records_file) {
+    return {{"BENCH_WRITES_FILE", records_file.string()}};
+}
+
 // The minimal writer replaying a file of write records; start to exit.
 double writer_run_ms(const std::string& writer, const std::filesystem::path& records_file) {
-    setenv("BENCH_WRITES_FILE", records_file.c_str(), 1);
     const auto start = Clock::now();
-    TerminalRun run(writer);
+    PtySession run(writer, replaying(records_file));
     expect_normal_exit(run, writer);
     return milliseconds_since(start);
 }
@@ -229,22 +175,16 @@ struct RecordedRun {
     std::vector<std::string> writes;
 };
 
-// Runs `run` with write_recorder preloaded into the programs it starts, which
-// record their write calls in `file`; gives what `run` gives.
-template <typename Run>
-auto with_write_recorder(const std::filesystem::path& file, Run run) {
-    const std::string recorder = std::filesystem::absolute(program_path("write_recorder.so"));
-    setenv("LD_PRELOAD", recorder.c_str(), 1);
-    setenv("BENCH_WRITES_FILE", file.c_str(), 1);
-    auto result = run();
-    unsetenv("LD_PRELOAD");
-    return result;
+// write_recorder preloaded into a program, which records its write calls in `file`.
+std::vector<EnvironmentChange> recording_into(const std::filesystem::path& file) {
+    return {{"LD_PRELOAD", std::filesystem::absolute(program_path("write_recorder.so")).string()},
+            {"BENCH_WRITES_FILE", file.string()}};
 }
 
 // One scripted run with write_recorder preloaded: what the terminal got and
 // the quiz's write calls that made it, which must add up to the same bytes.
 RecordedRun recorded_quiz_run(const std::string& quiz, std::string_view keys, const std::filesystem::path& file) {
-    RecordedRun recorded{with_write_recorder(file, [&] { return scripted_quiz_run(quiz, keys).output; }), {}};
+    RecordedRun recorded{scripted_quiz_run(quiz, keys, recording_into(file)).output, {}};
     recorded.writes = load_writes(file);
     std::string joined;
     for (const std::string& bytes : recorded.writes) {
@@ -259,14 +199,14 @@ RecordedRun recorded_quiz_run(const std::string& quiz, std::string_view keys, co
 // Types the answers one at a time, each once its question waits for it: the
 // time from each key to the end of its block, then Enter.
 std::vector<double> block_latencies_ms(const std::string& quiz, std::string_view answers) {
-    TerminalRun run(quiz);
+    PtySession run(quiz);
     std::vector<double> latencies;
     for (std::size_t question = 1; question <= answers.size(); ++question) {
-        run.read_until_lines(lines_when_waiting_for_key(question));
+        read_until_lines(run, quiz, lines_when_waiting_for_key(question));
         std::this_thread::sleep_for(settle_time);
         const auto start = Clock::now();
         run.type(answers.substr(question - 1, 1));
-        run.read_until_lines(lines_after_block(question));
+        read_until_lines(run, quiz, lines_after_block(question));
         latencies.push_back(milliseconds_since(start));
     }
     run.type("\r");
@@ -296,8 +236,7 @@ EscapeSequences escape_sequences(std::string_view output) {
 
 PipedRun captured_sweep_run(const std::string& sweep, const std::filesystem::path& capture_file) {
     return run_with_pipes(sweep, "",
-                          {std::string("ALSA_CONFIG_PATH=") + ALSA_CAPTURE_CONFIG,
-                           "ALSA_CAPTURE_FILE=" + capture_file.string()});
+                          {{"ALSA_CONFIG_PATH", ALSA_CAPTURE_CONFIG}, {"ALSA_CAPTURE_FILE", capture_file.string()}});
 }
 
 // The peak resident memory, in KiB, of the largest program that `run` starts
@@ -339,24 +278,14 @@ using MemoryFigures = std::vector<std::pair<std::string, long>>;
 // Runs `program` with standard input read from `input_file` and standard
 // output written to `output_file`; start to exit.
 double file_run_ms(const std::string& program, const std::filesystem::path& input_file,
-                   const std::filesystem::path& output_file) {
+                   const std::filesystem::path& output_file, const std::vector<EnvironmentChange>& environment) {
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
+    const Descriptor input(open(input_file.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor output(open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!input.is_open() || !output.is_open()) {
+        throw std::runtime_error("cannot open " + input_file.string() + " or " + output_file.string());
     }
-    if (pid == 0) {
-        const int input = open(input_file.c_str(), O_RDONLY);
-        const int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (start_process({{program}, environment}, {.input = input.get(), .output = output.get()}).wait() != 0) {
         throw std::runtime_error(program + " did not end with exit code 0 writing to a file");
     }
     return milliseconds_since(start);
@@ -370,16 +299,13 @@ void bench_quiz_into_file(const std::filesystem::path& work_dir, const std::stri
     std::ofstream(keys_file, std::ios::binary) << keys;
     const std::filesystem::path output_file = work_dir / "output";
     const std::filesystem::path writes_file = work_dir / "file_run.writes";
-    with_write_recorder(writes_file, [&] { return file_run_ms(quiz, keys_file, output_file); });
+    file_run_ms(quiz, keys_file, output_file, recording_into(writes_file));
     const std::size_t write_count = load_writes(writes_file).size();
 
     const std::vector<double> medians = medians_taken_in_turn({
-        [&] { return file_run_ms(quiz, keys_file, output_file); },
+        [&] { return file_run_ms(quiz, keys_file, output_file, {}); },
         // The minimal writer replays the quiz's writes from the file they were recorded in.
-        [&] {
-            setenv("BENCH_WRITES_FILE", writes_file.c_str(), 1);
-            return file_run_ms(writer, keys_file, output_file);
-        },
+        [&] { return file_run_ms(writer, keys_file, output_file, replaying(writes_file)); },
     });
     std::printf("The same run into a file: keys read from a file, output written to one\n");
     std::printf("  %-44s %8.2f ms\n", ("quiz (" + std::to_string(write_count) + " writes)").c_str(), medians[0]);

@@ -11,13 +11,8 @@ set(games_install_dir games)
 set(quiz_installed_name tuperalomina)
 
 install(PROGRAMS $<TARGET_FILE:quiz> DESTINATION ${games_install_dir} RENAME ${quiz_installed_name})
-set(installed_programs ${quiz_installed_name})
-# The sweep programs come from sweep/; configuring works before they exist.
-if(TARGET sweep1)
-    install(PROGRAMS $<TARGET_FILE:sweep1> $<TARGET_FILE:sweep2> $<TARGET_FILE:sweep3>
-        DESTINATION ${games_install_dir})
-    list(APPEND installed_programs sweep1 sweep2 sweep3)
-endif()
+install(PROGRAMS $<TARGET_FILE:sweep1> $<TARGET_FILE:sweep2> $<TARGET_FILE:sweep3> DESTINATION ${games_install_dir})
+set(installed_programs ${quiz_installed_name} sweep1 sweep2 sweep3)
 
 # install(PROGRAMS), which renames the quiz, never strips; so `cmake --install --strip`
 # and CPack strip the installed programs here, as Debian's dh_strip does.
@@ -87,7 +82,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps writes the dependencies on the libraries the programs link:
-# libasound2 (the sweeps' sound) and the C and C++ runtimes.
+# libasound2 (the sweeps' sound) and the C library, libc6; they need no C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian ships its programs stripped: through the install code above.
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,5 @@
-// ALSA's default playback device, 16-bit mono: the only part of the speaker
-// that talks to the system. ALSA's own error messages are kept off the screen.
+// The audio edge: the sound output the speaker plays its samples to, 16-bit mono.
+// What every platform keeps; how one keeps it is said in its own audio_device.cpp.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,19 @@
 
 namespace console {
 
-// Opens the device at 48000 Hz, or the rate nearest to it that the device
-// takes, with a buffer of about 10 ms. Gives the rate, or nothing when there
-// is no usable device.
+// Opens the output at 48000 Hz, or the rate nearest to it that the output
+// takes. Gives the rate, or nothing when there is no usable output.
 std::optional<unsigned> audio_open();
 
-// Queues the samples, waiting for room. Underruns and signals are recovered
-// from; a device that fails for good is closed, and later calls do nothing.
+// Queues the samples, waiting for room; they play in order. An output that
+// fails for good takes nothing more, and later calls do nothing.
 void audio_write(std::span<const std::int16_t> samples);
 
-// Waits until everything queued has played; the device then takes more.
+// Returns once everything queued has played; the output then takes more.
 void audio_drain();
 
-// Drains and closes the device; does nothing when it is not open.
+// For the end of the process: what is queued still plays out, and the output
+// is given up. Does nothing when it is not open.
 void audio_close();
 
 }  // namespace console

@@ -1,14 +1,17 @@
-// The monotonic clock and waits on it: the only part of the delay that talks to the system.
+// The clock edge: a monotonic clock and waits on it, shared by the terminal's
+// timeouts and the speaker's delays.
+// What every platform keeps; how one keeps it is said in its own clock.cpp.
 #pragma once
 
 #include <chrono>
 
 namespace console {
 
-// Time since an arbitrary start that never jumps.
+// Time since an arbitrary start; it never goes back.
 std::chrono::nanoseconds monotonic_now();
 
-// Waits until monotonic_now() reaches the deadline; signals do not cut it short.
+// Returns once monotonic_now() has reached the deadline, not before; a break
+// does not cut the wait short.
 void sleep_until(std::chrono::nanoseconds deadline);
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/core/key_decoder.h"
 #include "console/core/screen_writer.h"
 #include "console/process.h"
+#include "console/service_state.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -23,30 +24,45 @@ constexpr std::uint8_t ctrl_2_scan_code = 3;
 // Erasing moves back over a character and blanks it, as the PC's line input does.
 constexpr std::string_view erase_one = "\b \b";
 
-std::optional<ScreenWriter> screen;
-KeyDecoder key_decoder;
-std::optional<std::uint8_t> pending_scan_code;
-// The bytes of the console operation being written.
-ByteBuffer screen_bytes;
-// Keyboard bytes read and not yet decoded: they go to the decoder one at a
-// time as keys are taken, so that it never holds more than one byte's keys.
-ByteBuffer typed_bytes;
-std::size_t typed_bytes_decoded = 0;
+// All the console's state, in one place as kilo keeps its editor's.
+struct ConsoleState {
+    std::optional<ScreenWriter> screen;  // from start_console on
+    bool screen_modes_held = false;      // entered at the first clear, left at the end
+    KeyDecoder key_decoder;
+    std::optional<std::uint8_t> pending_scan_code;  // the second code of a function or cursor key
+    ByteBuffer screen_bytes;                        // the bytes of the console operation being written
+    // Keyboard bytes read and not yet decoded: they go to the decoder one at a
+    // time as keys are taken, so that it never holds more than one byte's keys.
+    ByteBuffer typed_bytes;
+    std::size_t typed_bytes_decoded = 0;
+};
+ConsoleState state;
 
 void follow_window_size() {
     if (terminal_resized()) {
-        screen->set_width(terminal_width());
+        state.screen->set_width(terminal_width());
     }
+}
+
+// The bytes of the operation, then the user's own screen modes and terminal
+// mode back, in one write, and the end.
+[[noreturn]] void end_program(std::uint8_t exit_code) {
+    if (state.screen_modes_held) {
+        state.screen->leave_modes(state.screen_bytes);
+    }
+    if (state.screen_bytes.size() > 0) {
+        terminal_write(state.screen_bytes.view());
+    }
+    terminal_restore();
+    end_process(exit_code);
 }
 
 [[noreturn]] void end_by_break() {
     terminal_discard_input();
-    screen_bytes.clear();
-    screen->text("^C", screen_bytes);
-    screen->line_end(screen_bytes);
-    terminal_write(screen_bytes.view());
-    terminal_restore();
-    end_process(255);
+    state.screen_bytes.clear();
+    state.screen->text("^C", state.screen_bytes);
+    state.screen->line_end(state.screen_bytes);
+    end_program(255);
 }
 
 void act_on_break() {
@@ -55,39 +71,57 @@ void act_on_break() {
     }
 }
 
+// Ctrl+Z: the user's own screen modes while stopped, the program's again after.
+void stop_program() {
+    if (!state.screen_modes_held) {
+        terminal_stop();
+        return;
+    }
+    state.screen_bytes.clear();
+    state.screen->leave_modes(state.screen_bytes);
+    terminal_write(state.screen_bytes.view());
+    terminal_stop();
+    state.screen_bytes.clear();
+    state.screen->reenter_modes(state.screen_bytes);
+    terminal_write(state.screen_bytes.view());
+}
+
 // Appends bytes for the screen and shows them, then acts on a break.
 void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     follow_window_size();
-    screen_bytes.clear();
-    screen->text(cp437_bytes, screen_bytes);
+    state.screen_bytes.clear();
+    state.screen->text(cp437_bytes, state.screen_bytes);
     if (with_line_end) {
-        screen->line_end(screen_bytes);
+        state.screen->line_end(state.screen_bytes);
     }
-    terminal_write(screen_bytes.view());
+    terminal_write(state.screen_bytes.view());
     act_on_break();
 }
 
 Key next_decoded_key() {
     for (;;) {
-        if (auto key = key_decoder.next_key()) {
+        if (auto key = state.key_decoder.next_key()) {
             return *key;
         }
-        if (typed_bytes_decoded < typed_bytes.size()) {
-            key_decoder.feed(static_cast<std::uint8_t>(typed_bytes.view()[typed_bytes_decoded++]));
+        if (state.typed_bytes_decoded < state.typed_bytes.size()) {
+            state.key_decoder.feed(static_cast<std::uint8_t>(state.typed_bytes.view()[state.typed_bytes_decoded++]));
             continue;
         }
-        const int timeout_ms = key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
-        typed_bytes.clear();
-        typed_bytes_decoded = 0;
-        switch (terminal_read(typed_bytes, timeout_ms)) {
+        const int timeout_ms = state.key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
+        state.typed_bytes.clear();
+        state.typed_bytes_decoded = 0;
+        switch (terminal_read(state.typed_bytes, timeout_ms)) {
             case ReadResult::bytes:
                 break;
             case ReadResult::timed_out:
-                key_decoder.finish_pending();
+                state.key_decoder.finish_pending();
+                break;
+            case ReadResult::stop_requested:
+                stop_program();
                 break;
             case ReadResult::end_of_input:
-                key_decoder.finish_pending();
-                if (auto key = key_decoder.next_key()) {
+                state.key_decoder.finish_pending();
+                if (auto key = state.key_decoder.next_key()) {
                     return *key;
                 }
                 end_by_break();
@@ -99,21 +133,26 @@ Key next_decoded_key() {
 
 }  // namespace
 
+void reset_console_state() { state = ConsoleState(); }
+
 void start_console() {
-    terminal_start();
+    const ScreenKind kind = terminal_start();
     const Charset charset = terminal_charset();
-    screen.emplace(screen_kind(), terminal_width(), charset);
-    key_decoder = KeyDecoder(charset);
+    state.screen.emplace(kind, terminal_width(), charset);
+    state.key_decoder = KeyDecoder(charset);
 }
 
 void clear_screen() {
-    terminal_enter_screen_modes();
-    screen_bytes.clear();
-    screen->clear(screen_bytes);
-    terminal_write(screen_bytes.view());
+    state.screen_bytes.clear();
+    if (!state.screen_modes_held) {
+        state.screen->enter_modes(state.screen_bytes);
+        state.screen_modes_held = true;
+    }
+    state.screen->clear(state.screen_bytes);
+    terminal_write(state.screen_bytes.view());
 }
 
-void set_text_color(text_color color) { screen->set_color(color); }
+void set_text_color(text_color color) { state.screen->set_color(color); }
 
 void write_text(counted_string text) { write_bytes(text.view(), false); }
 
@@ -127,20 +166,20 @@ void end_line() { write_bytes({}, true); }
 
 std::uint8_t read_key() {
     act_on_break();
-    if (pending_scan_code) {
-        const std::uint8_t scan_code = *pending_scan_code;
-        pending_scan_code.reset();
+    if (state.pending_scan_code) {
+        const std::uint8_t scan_code = *state.pending_scan_code;
+        state.pending_scan_code.reset();
         return scan_code;
     }
     const Key key = next_decoded_key();
     if (key.character == 0) {
-        pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
+        state.pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
     }
     return key.character;
 }
 
 void read_line() {
-    pending_scan_code.reset();
+    state.pending_scan_code.reset();
     std::size_t typed_count = 0;
     for (;;) {
         act_on_break();
@@ -167,8 +206,8 @@ void read_line() {
 
 void exit_program(std::uint8_t exit_code) {
     act_on_break();
-    terminal_restore();
-    end_process(exit_code);
+    state.screen_bytes.clear();
+    end_program(exit_code);
 }
 
 }  // namespace console

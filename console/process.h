@@ -1,4 +1,5 @@
-// The end of the process: the only part of the exit that talks to the system.
+// The process edge: the end of the program, and what runs at it.
+// What every platform keeps; how one keeps it is said in its own process.cpp.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace console {
 // Has `handler` run when the process ends, before the handlers registered earlier.
 void at_process_end(void (*handler)());
 
-// Runs the handlers and ends the process with the exit code.
+// Runs the handlers and ends the process with the exit code; does not return.
 [[noreturn]] void end_process(std::uint8_t exit_code);
 
 }  // namespace console

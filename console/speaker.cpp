@@ -9,6 +9,7 @@
 #include "console/clock.h"
 #include "console/core/tone_synth.h"
 #include "console/process.h"
+#include "console/service_state.h"
 
 namespace console {
 
@@ -18,34 +19,39 @@ namespace {
 // 20 ms at 48000 Hz, while a delay may last a minute.
 constexpr std::size_t block_samples = 1024;
 
-bool device_tried = false;
-// Exists while there is a device to play to.
-std::optional<ToneSynth> synth;
-// Where the last delay ends in real time; a timeline starts at the first tone
-// (or delay) and ends at tone_off.
-std::optional<std::chrono::nanoseconds> deadline;
+// All the speaker's state, in one place as kilo keeps its editor's.
+struct SpeakerState {
+    bool device_tried = false;        // the first tone has tried to open the device
+    std::optional<ToneSynth> synth;   // exists while there is a device to play to
+    // Where the last delay ends in real time; a timeline starts at the first
+    // tone (or delay) and ends at tone_off.
+    std::optional<std::chrono::nanoseconds> deadline;
+};
+SpeakerState state;
 
 void close_device_at_exit() { audio_close(); }
 
 void open_device_once() {
-    if (device_tried) {
+    if (state.device_tried) {
         return;
     }
-    device_tried = true;
+    state.device_tried = true;
     if (const auto rate_hz = audio_open()) {
-        synth.emplace(*rate_hz);
+        state.synth.emplace(*rate_hz);
         // Whatever ends the process, the last tone still plays out.
         at_process_end(close_device_at_exit);
     }
 }
 
 void start_timeline() {
-    if (!deadline) {
-        deadline = monotonic_now();
+    if (!state.deadline) {
+        state.deadline = monotonic_now();
     }
 }
 
 }  // namespace
+
+void reset_speaker_state() { state = SpeakerState(); }
 
 void tone_on(std::uint16_t frequency_hz) {
     if (frequency_hz < lowest_tone_hz) {
@@ -53,35 +59,35 @@ void tone_on(std::uint16_t frequency_hz) {
     }
     open_device_once();
     start_timeline();
-    if (synth) {
-        synth->tone_on(frequency_hz);
+    if (state.synth) {
+        state.synth->tone_on(frequency_hz);
     }
 }
 
 void tone_off() {
-    if (synth) {
-        synth->tone_off();
+    if (state.synth) {
+        state.synth->tone_off();
         audio_drain();
     }
-    deadline.reset();
+    state.deadline.reset();
 }
 
 void delay_ms(std::uint16_t ms) {
     if (ms == 0) {
         return;
     }
-    if (synth) {
+    if (state.synth) {
         std::int16_t block[block_samples];
-        for (std::size_t left = synth->advance_ms(ms); left > 0;) {
+        for (std::size_t left = state.synth->advance_ms(ms); left > 0;) {
             const std::span<std::int16_t> samples(block, left < block_samples ? left : block_samples);
-            synth->render(samples);
+            state.synth->render(samples);
             audio_write(samples);
             left -= samples.size();
         }
     }
     start_timeline();
-    *deadline += std::chrono::milliseconds(ms);
-    sleep_until(*deadline);
+    *state.deadline += std::chrono::milliseconds(ms);
+    sleep_until(*state.deadline);
 }
 
 }  // namespace console

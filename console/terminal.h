@@ -1,5 +1,5 @@
-// Standard input and output as the console: raw keyboard mode, signals, reads
-// and writes. The only part of the console that talks to the system.
+// The terminal edge: the keyboard and the screen the console services use.
+// What every platform keeps; how one keeps it is said in its own terminal.cpp.
 #pragma once
 
 #include <string_view>
@@ -10,45 +10,40 @@
 
 namespace console {
 
-// Saves the terminal's mode and enters raw mode (no echo, no line buffering,
-// signals kept; no output processing unless the screen is plain, whose bare
-// line feeds need it); type-ahead is kept. Installs the
-// handlers of the break signals, of Ctrl+Z and of window size changes.
-void terminal_start();
+// Sets the program's mode: each key comes as typed, unechoed and at once,
+// keys typed ahead are kept, and the break key stays a break. Gives what the
+// screen can show, decided here once for the whole run.
+ScreenKind terminal_start();
 
-// For a program that uses the screen, before its first clear: a terminal
-// screen gets xterm's "meta sends Escape" mode, and a colour one the black
-// background, until the program ends or is suspended.
-void terminal_enter_screen_modes();
-
-// Puts the saved mode, the user's "meta sends Escape" setting and the
-// terminal's own background back. Safe to call more than once.
+// Puts the mode the program found back. Safe to call more than once.
 void terminal_restore();
 
-// The character set of the user's locale, in which the terminal shows and sends text.
+// After terminal_read gave stop_requested: the user's mode while the program
+// is stopped, the program's again when it goes on; returns then, and
+// terminal_resized() is true once.
+void terminal_stop();
+
+// The character set in which the terminal shows and sends text.
 Charset terminal_charset();
 
-// What standard output can show, from whether it is a terminal, TERM and NO_COLOR.
-ScreenKind screen_kind();
-
-// Columns of the output terminal; 80 when it does not say.
+// Columns of the screen; 80 when it does not say.
 int terminal_width();
 
-// True once after each change of the window size.
+// True once after each change of the screen's width, or a stop that may have hidden one.
 bool terminal_resized();
 
-// A break signal arrived, or the output went away.
+// The user asked for a break, or the output went away.
 bool break_requested();
 
-// Writes all bytes to standard output. When the output has gone away the
-// bytes are dropped and a break is requested.
+// Writes all bytes to the screen. When the output has gone away the bytes are
+// dropped and a break is requested.
 void terminal_write(std::string_view bytes);
 
-enum class ReadResult { bytes, timed_out, end_of_input, interrupted };
+enum class ReadResult { bytes, timed_out, end_of_input, interrupted, stop_requested };
 
-// Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0 waits
-// without limit. Ctrl+Z is handled inside the wait: the user's mode is put back
-// while the program is stopped and raw mode is set again when it resumes.
+// Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0
+// waits without limit. A break ends the wait (interrupted), and so does the
+// user's asking to stop the program (stop_requested).
 ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms);
 
 // Drops keys typed but not yet read.

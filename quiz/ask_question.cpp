@@ -5,7 +5,7 @@
 using console::operator""_cp437;
 
 std::int16_t score = 0;
-char last_key = 0;
+std::uint8_t last_key = 0;
 
 namespace {
 
@@ -28,8 +28,6 @@ constexpr auto wrong_verdict = "YOU SUCK!"_cp437;
 constexpr auto count_before = "Tyypillä on about "_cp437;
 constexpr auto count_after = " oikeeta vastausta."_cp437;
 
-std::uint8_t upper_case(char character) { return console::upper_case(static_cast<std::uint8_t>(character)); }
-
 }  // namespace
 
 void ask_question(std::int16_t number, console::counted_string text, console::counted_string option1,
@@ -45,14 +43,14 @@ void ask_question(std::int16_t number, console::counted_string text, console::co
     write_colored(option3_label, green);
     write_line_colored(option3, light_green);
 
-    last_key = static_cast<char>(console::read_key());
+    last_key = console::read_key();
 
     console::counted_string echo;
-    echo.push_back(static_cast<char>(upper_case(last_key)));
+    echo.push_back(static_cast<char>(console::upper_case(last_key)));
     write_line_colored(echo, light_green);
     console::end_line();
 
-    if (upper_case(key) == upper_case(last_key)) {
+    if (console::upper_case(static_cast<std::uint8_t>(key)) == console::upper_case(last_key)) {
         write_line_colored(right_verdict, light_cyan);
         ++score;
     } else {

@@ -7,8 +7,8 @@
 
 // Right answers so far; the main sequence sets it to 0 before the first question.
 extern std::int16_t score;
-// The key read for the latest question, as read.
-extern char last_key;
+// The key read for the latest question, as read_key gave it.
+extern std::uint8_t last_key;
 
 void ask_question(std::int16_t number, console::counted_string text, console::counted_string option1,
                   console::counted_string option2, console::counted_string option3, char key);

@@ -9,13 +9,13 @@ namespace {
 
 constexpr SweepProgram program = SWEEP_PROGRAM;
 
-// The program-wide variables, loaded with the program's starting tones.
-SweepTones tones = program.initial_tones;
+// The program-wide variables, loaded with the program's starting values.
+SweepVariables variables = program.initial_variables;
 
 }  // namespace
 
 int main() {
     console::start_console();
-    play_sweep(program.loop, tones, console::tone_on, console::delay_ms, console::tone_off);
+    play_sweep(program.loop, variables, console::tone_on, console::delay_ms, console::tone_off);
     console::exit_program(0);
 }

@@ -21,9 +21,9 @@ namespace {
 std::vector<std::int16_t> sweep_samples(const SweepProgram& program, unsigned rate_hz) {
     console::ToneSynth synth(rate_hz);
     std::vector<std::int16_t> samples;
-    SweepTones tones = program.initial_tones;
+    SweepVariables variables = program.initial_variables;
     play_sweep(
-        program.loop, tones, [&](std::uint16_t hz) { synth.tone_on(hz); },
+        program.loop, variables, [&](std::uint16_t hz) { synth.tone_on(hz); },
         [&](std::uint16_t ms) { render_ms(synth, ms, samples); }, [&] { synth.tone_off(); });
     return samples;
 }

@@ -40,7 +40,7 @@ TEST(Charset, Utf8WritesEveryGlyphAsItself) {
     const console::Charset utf8;
     EXPECT_TRUE(utf8.is_utf8());
     for (int byte = 0; byte < 256; ++byte) {
-        EXPECT_EQ(utf8.glyph(static_cast<std::uint8_t>(byte)), console::cp437_glyphs_utf8[byte].view());
+        EXPECT_EQ(utf8.to_terminal(static_cast<std::uint8_t>(byte)), console::cp437_glyphs_utf8[byte].view());
     }
 }
 
@@ -72,7 +72,7 @@ TEST(Charset, GlyphsTheSetHasAreItsBytesTheOthersAsciiStandIns) {
         {"KOI8-R", 0xCD, "\xA0"},  // ═
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(charset_of_codeset(c.codeset).glyph(c.cp437_byte), c.expected)
+        EXPECT_EQ(charset_of_codeset(c.codeset).to_terminal(c.cp437_byte), c.expected)
             << c.codeset << ", byte " << int{c.cp437_byte};
     }
 }
@@ -82,7 +82,7 @@ TEST(Charset, NoGlyphIsAControlByteOfAnEightBitTerminal) {
         const console::Charset charset = charset_of_codeset(codeset);
         EXPECT_FALSE(charset.is_utf8());
         for (int byte = 0; byte < 256; ++byte) {
-            const std::string_view glyph = charset.glyph(static_cast<std::uint8_t>(byte));
+            const std::string_view glyph = charset.to_terminal(static_cast<std::uint8_t>(byte));
             ASSERT_EQ(glyph.size(), 1u) << codeset << ", byte " << byte << ": one cell, one byte";
             const auto written = static_cast<std::uint8_t>(glyph[0]);
             EXPECT_TRUE((written >= 0x20 && written < 0x7F) || written >= 0xA0)
@@ -108,7 +108,7 @@ TEST(Charset, TypedBytesReadAsTheGlyphsTheSetGivesThem) {
         {"KOI8-R", 0xC1, '?'},       // а, Cyrillic
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(charset_of_codeset(c.codeset).typed(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
+        EXPECT_EQ(charset_of_codeset(c.codeset).from_terminal(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
     }
 }
 
@@ -116,9 +116,9 @@ TEST(Charset, EveryGlyphWrittenInTheSetReadsBackAsItself) {
     for (const char* codeset : eight_bit_sets) {
         const console::Charset charset = charset_of_codeset(codeset);
         for (int byte = 0x80; byte < 256; ++byte) {
-            const auto written = static_cast<std::uint8_t>(charset.glyph(static_cast<std::uint8_t>(byte))[0]);
+            const auto written = static_cast<std::uint8_t>(charset.to_terminal(static_cast<std::uint8_t>(byte))[0]);
             if (written >= 0x80) {
-                EXPECT_EQ(charset.typed(written), byte) << codeset << ", byte " << byte;
+                EXPECT_EQ(charset.from_terminal(written), byte) << codeset << ", byte " << byte;
             }
         }
     }

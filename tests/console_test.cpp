@@ -71,4 +71,36 @@ TEST_F(Console, ExitRestoresTheTerminalAndEndsWithItsCode) {
     EXPECT_EQ(kinds_from(first), (std::vector<Kind>{Kind::restore, Kind::process_end}));
 }
 
+// The quiz's screen modes, from its first clear to its end: entered with the
+// clear (whose black is the only one written), given back while the program
+// is stopped and entered again with the black after, given back at the end.
+TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped) {
+    const std::string modes_on = "\x1b[?1036s\x1b[?1036h";
+    const std::string black = "\x1b[40;48;5;16;25m";
+    const std::string modes_off = "\x1b[49m\x1b[?1036r";
+    fake::stop_at(at(50ms));
+    fake::type_at(at(80ms), "1");
+    console::start_console();
+    console::clear_screen();
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(run([] { console::exit_program(0); }), 0);
+    const struct {
+        Kind kind;
+        std::string bytes;
+    } expected[] = {
+        {Kind::write, modes_on + "\x1b[0m" + black + "\x1b[H\x1b[2J"},
+        {Kind::write, modes_off},
+        {Kind::stop, ""},
+        {Kind::write, modes_on + black},
+        {Kind::write, modes_off},
+        {Kind::restore, ""},
+        {Kind::process_end, ""},
+    };
+    ASSERT_EQ(fake::events().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(fake::events()[i].kind, expected[i].kind) << "event " << i;
+        EXPECT_EQ(fake::events()[i].bytes, expected[i].bytes) << "event " << i;
+    }
+}
+
 }  // namespace

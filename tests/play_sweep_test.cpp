@@ -30,10 +30,10 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
     return out;
 }
 
-std::vector<Call> record_sweep(const SweepLoop& loop, SweepTones& tones) {
+std::vector<Call> record_sweep(const SweepLoop& loop, SweepVariables& variables) {
     std::vector<Call> calls;
     play_sweep(
-        loop, tones, [&](std::uint16_t frequency_hz) { calls.push_back({Call::Kind::tone_on, frequency_hz}); },
+        loop, variables, [&](std::uint16_t frequency_hz) { calls.push_back({Call::Kind::tone_on, frequency_hz}); },
         [&](std::uint16_t ms) { calls.push_back({Call::Kind::delay_ms, ms}); },
         [&] { calls.push_back({Call::Kind::tone_off}); });
     return calls;
@@ -53,7 +53,7 @@ std::vector<Call> calls_expected(const ExpectedSweep& sweep) {
 // Not a program: every variable wraps past 16 bits, which the programs' constants never make happen.
 constexpr SweepProgram wrapping_sweep{
     .loop = {.iteration_count = 2, .tone_time_ms = 1, .base_step = 1000, .step_change = 32767},
-    .initial_tones = {.rising_tone = 65000, .falling_tone = 500, .step_adjust = 0},
+    .initial_variables = {.rising_tone = 65000, .falling_tone = 500, .step_adjust = 0},
 };
 
 TEST(PlaySweep, MakesEachProgramsCallsInOrderAndLeavesTheFinalValues) {
@@ -68,13 +68,13 @@ TEST(PlaySweep, MakesEachProgramsCallsInOrderAndLeavesTheFinalValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.program);
-        SweepTones tones = c.program.initial_tones;
-        const std::vector<Call> calls = record_sweep(c.program.loop, tones);
+        SweepVariables variables = c.program.initial_variables;
+        const std::vector<Call> calls = record_sweep(c.program.loop, variables);
         EXPECT_EQ(calls.size(), c.expected.call_count);
         EXPECT_EQ(calls, calls_expected(c.expected));
-        EXPECT_EQ(tones.rising_tone, c.expected.final_rising_tone);
-        EXPECT_EQ(tones.falling_tone, c.expected.final_falling_tone);
-        EXPECT_EQ(static_cast<std::int16_t>(tones.step_adjust), c.expected.final_step_adjust);
+        EXPECT_EQ(variables.rising_tone, c.expected.final_rising_tone);
+        EXPECT_EQ(variables.falling_tone, c.expected.final_falling_tone);
+        EXPECT_EQ(static_cast<std::int16_t>(variables.step_adjust), c.expected.final_step_adjust);
     }
 }
 

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "piped_run.h"
-#include "pty_session.h"
-#include "quiz_answers.h"
-#include "tests/latin1_locale.h"
+#include "tests/harness/latin1_locale.h"
+#include "tests/harness/piped_run.h"
+#include "tests/harness/pty_session.h"
+#include "tests/quiz_answers.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // ANSI palette indexes as the emulator reports them, for the PC colours the quiz uses.
 constexpr int blue = 4;
@@ -69,8 +73,7 @@ TEST(QuizEndToEnd, FirstBlockRightAnswer) {
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     expect_first_question_shown(quiz.screen());
     // The last option's line end may come in a later read than its text.
-    EXPECT_TRUE(quiz.wait_until(
-        [](const VtermScreen& screen) { return screen.cursor_row() == 8 && screen.cursor_column() == 0; }))
+    EXPECT_TRUE(quiz.wait_until([&] { return quiz.screen().cursor_row() == 8 && quiz.screen().cursor_column() == 0; }))
         << "the wait for the key starts below the options";
 
     quiz.type("1");
@@ -180,7 +183,7 @@ TEST(QuizEndToEnd, DumbTerminalGetsThePlainText) {
     } cases[] = {
         {"TERM=dumb", {{"TERM", "dumb"}}},
         {"TERM empty", {{"TERM", ""}}},
-        {"TERM unset", {{"TERM", nullptr}}},
+        {"TERM unset", {{"TERM", std::nullopt}}},
     };
     for (const auto& c : cases) {
         PtySession quiz(program_path("quiz"), c.environment);
@@ -211,7 +214,8 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
         quiz.type(right_answers());
         // The credits and their line end come in two writes: wait for both, with the cursor below them.
         ASSERT_TRUE(quiz.wait_until(
-            [](const VtermScreen& screen) {
+            [&] {
+                const VtermScreen& screen = quiz.screen();
                 return screen.cursor_row() > 0 &&
                        screen.row_text(screen.cursor_row() - 1) == "Made By: VARTEK & Pelmar";
             },
@@ -234,8 +238,7 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
 // block's lines apart; a typed ä (0xE4) is read as ä.
 TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
     const Latin1Locale locale;
-    const std::string locpath = locale.locpath();
-    PtySession quiz(program_path("quiz"), {{"LOCPATH", locpath.c_str()}, {"LC_ALL", Latin1Locale::name}});
+    PtySession quiz(program_path("quiz"), {{"LOCPATH", locale.locpath()}, {"LC_ALL", Latin1Locale::name}});
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     quiz.type("\x1b");
     ASSERT_TRUE(quiz.wait_for_text("Kysymys 2"));

@@ -22,7 +22,7 @@
 #include "console/console.h"
 #include "console/core/cp437.h"
 #include "console/core/key_decoder.h"
-#include "pty_session.h"
+#include "tests/harness/pty_session.h"
 #include "quiz/question_bank.h"
 
 namespace {
@@ -301,7 +301,7 @@ TEST(QuizSoak, RandomKeysAreEachJudgedOnceAndTheQuizEndsAsItShould) {
         const Answers answers = answers_read(input.typed);
         PtySession quiz(program_path("quiz"));
         const auto quiz_wrote = [&](const std::function<bool(const std::vector<std::string>&)>& condition) {
-            return quiz.wait_until([&](const VtermScreen&) { return condition(lines_written(quiz.output())); });
+            return quiz.wait_until([&] { return condition(lines_written(quiz.output())); });
         };
         // Typed only once the quiz is in its own mode, where every byte reaches it unchanged.
         ASSERT_TRUE(quiz_wrote([](const auto& lines) { return waits_at_question(lines, 1); }));

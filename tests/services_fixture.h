@@ -12,13 +12,11 @@
 namespace fake = console::fake;
 using namespace std::chrono_literals;
 
-// The services keep their state for the life of the process, as in a program,
-// so each case needs a process of its own: CTest runs each case so.
+// Each case starts the platform and the services afresh, as a new process would.
 class Services : public testing::Test {
 protected:
     void SetUp() override {
-        static int cases_in_this_process = 0;
-        ASSERT_EQ(++cases_in_this_process, 1) << "run one case per process, as CTest does (--gtest_filter)";
+        fake::reset();
         start_ = fake::now();
     }
 

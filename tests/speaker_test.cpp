@@ -25,8 +25,8 @@ using Speaker = Services;
 const SweepProgram programs[] = {sweep1, sweep2, sweep3};
 
 void play(const SweepProgram& program) {
-    SweepTones tones = program.initial_tones;
-    play_sweep(program.loop, tones, console::tone_on, console::delay_ms, console::tone_off);
+    SweepVariables variables = program.initial_variables;
+    play_sweep(program.loop, variables, console::tone_on, console::delay_ms, console::tone_off);
 }
 
 // Where the last event of a kind is in the record; -1 when there is none.

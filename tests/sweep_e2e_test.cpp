@@ -7,7 +7,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,29 +14,20 @@
 #include <iterator>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/piped_run.h"
+#include "tests/harness/environment.h"
+#include "tests/harness/piped_run.h"
+#include "tests/harness/temp_directory.h"
+#include "tests/harness/tone_measure.h"
+#include "tests/harness/wait.h"
 #include "tests/sweep_tables.h"
-#include "tests/temp_directory.h"
-#include "tests/tone_measure.h"
 
 namespace {
 
 struct SweepRun : PipedRun {
     std::chrono::duration<double, std::milli> elapsed{};
 };
-
-// BIN_DIR and TEST_DATA_DIR, which the test runner sets.
-std::string from_environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        ADD_FAILURE() << name << " is not set in the environment";
-        return "";
-    }
-    return value;
-}
 
 // Runs the program with ALSA reading `alsa_config` and capturing to
 // `capture_path`, with empty input. With `break_while_sounding`, sends SIGINT
@@ -46,23 +36,21 @@ std::string from_environment(const char* name) {
 SweepRun run_sweep(const std::string& program, const std::string& alsa_config, const std::filesystem::path& capture_path,
                    bool break_while_sounding = false) {
     std::filesystem::remove(capture_path);
-    const std::string path = from_environment("BIN_DIR") + "/" + program;
-    const std::vector<std::string> environment = {
-        "ALSA_CONFIG_PATH=" + from_environment("TEST_DATA_DIR") + "/" + alsa_config,
-        "ALSA_CAPTURE_FILE=" + capture_path.string(),
+    const std::vector<EnvironmentChange> environment = {
+        {"ALSA_CONFIG_PATH", test_data_path(alsa_config)},
+        {"ALSA_CAPTURE_FILE", capture_path.string()},
     };
     std::function<void(pid_t)> while_running;
     if (break_while_sounding) {
         while_running = [&](pid_t pid) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!std::filesystem::exists(capture_path) && std::chrono::steady_clock::now() < give_up) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
+            wait_until(
+                std::chrono::seconds(10), [&] { return std::filesystem::exists(capture_path); },
+                sleeping(std::chrono::microseconds(100)));
             kill(pid, SIGINT);
         };
     }
     const auto start = std::chrono::steady_clock::now();
-    PipedRun piped = run_with_pipes(path, "", environment, while_running);
+    PipedRun piped = run_with_pipes(program_path(program), "", environment, while_running);
     return SweepRun{std::move(piped), std::chrono::steady_clock::now() - start};
 }
 

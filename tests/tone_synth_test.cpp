@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/synth_samples.h"
-#include "tests/tone_measure.h"
+#include "tests/harness/tone_measure.h"
 
 namespace {
 

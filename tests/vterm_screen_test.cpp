@@ -1,6 +1,6 @@
 // The test harness's terminal emulator must read output the way a terminal does,
 // however the output is cut into reads.
-#include "vterm_screen.h"
+#include "tests/harness/vterm_screen.h"
 
 #include <gtest/gtest.h>
 

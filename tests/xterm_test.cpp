@@ -3,8 +3,6 @@
 // gives each cell's colours as SGR sequences.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,17 +18,19 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "pty_session.h"
-#include "quiz_answers.h"
-#include "tests/latin1_locale.h"
-#include "tests/spawned_process.h"
-#include "tests/temp_directory.h"
-#include "vterm_screen.h"
+#include "tests/harness/environment.h"
+#include "tests/harness/latin1_locale.h"
+#include "tests/harness/process.h"
+#include "tests/harness/temp_directory.h"
+#include "tests/harness/vterm_screen.h"
+#include "tests/harness/wait.h"
+#include "tests/quiz_answers.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr auto wait_limit = 20s;
 constexpr auto poll_interval = 100ms;
@@ -120,7 +120,7 @@ struct XtermOptions {
     // Resources beyond the test's own, as -xrm gives them.
     std::vector<std::string> resources;
     // Environment changes for xterm and the quiz in it.
-    std::vector<std::string> environment;
+    std::vector<EnvironmentChange> environment;
     // Shell commands run in xterm before the quiz.
     std::string before_quiz;
 };
@@ -134,24 +134,18 @@ struct XtermOptions {
 class XtermSession {
 public:
     explicit XtermSession(const XtermOptions& options) {
-        int display_pipe[2];
-        if (pipe(display_pipe) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, display_pipe[0]);
-        xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-noreset",
-                                               "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                      environment_with({}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(display_pipe[1]);
+        // Xvfb writes its display's number to its standard output, and nothing else.
+        Pipe display_pipe = make_pipe();
+        xvfb_.emplace(start_process({{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"},
+                                     {}},
+                                    {.output = display_pipe.write_end.get()}));
+        display_pipe.write_end.reset();
         std::string number;
         char digit = 0;
-        while (read(display_pipe[0], &digit, 1) == 1 && digit != '\n') {
+        while (read(display_pipe.read_end.get(), &digit, 1) == 1 && digit != '\n') {
             number += digit;
         }
-        close(display_pipe[0]);
         if (number.empty()) {
             throw std::runtime_error("Xvfb gave no display");
         }
@@ -172,13 +166,15 @@ public:
         }
         arguments.insert(arguments.end(), {"-e", "/bin/sh", "-c", command});
         // NO_COLOR of the test run's own environment is not the case's: it is unset unless the case sets it.
-        std::vector<std::string> changes = {"NO_COLOR="};
+        std::vector<EnvironmentChange> changes = {{"NO_COLOR", std::nullopt}};
         changes.insert(changes.end(), options.environment.begin(), options.environment.end());
-        changes.push_back("QUIZ=" + program_path("quiz"));
-        changes.push_back("DISPLAY=" + display_);
-        xterm_.emplace(arguments, environment_with(changes));
+        changes.push_back({"QUIZ", program_path("quiz")});
+        changes.push_back({"DISPLAY", display_});
+        xterm_.emplace(start_process({arguments, changes}));
         // Without a window manager the keyboard goes to the window under the pointer.
-        if (!wait_until([&] { return xdotool({"search", "--onlyvisible", "--class", "xterm"}); })) {
+        if (!wait_until(
+                wait_limit, [&] { return xdotool({"search", "--onlyvisible", "--class", "xterm"}); },
+                sleeping(poll_interval))) {
             throw std::runtime_error("xterm did not show its window");
         }
         xdotool({"mousemove", "40", "40"});
@@ -193,10 +189,13 @@ public:
     // Dumps the screen until a row reads `text`; the dump's rows, saved lines first.
     std::optional<std::vector<Row>> wait_for_row(const std::string& text) {
         std::vector<Row> rows;
-        const bool found = wait_until([&] {
-            rows = dump();
-            return std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row_text(row) == text; });
-        });
+        const bool found = wait_until(
+            wait_limit,
+            [&] {
+                rows = dump();
+                return std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row_text(row) == text; });
+            },
+            sleeping(poll_interval));
         return found ? std::optional(rows) : std::nullopt;
     }
 
@@ -204,7 +203,8 @@ public:
     std::optional<int> wait_for_quiz_exit() {
         const auto path = directory_.path() / "exit_code";
         std::string exit_code;
-        if (!wait_until([&] { return !(exit_code = read_file(path)).empty(); })) {
+        if (!wait_until(
+                wait_limit, [&] { return !(exit_code = read_file(path)).empty(); }, sleeping(poll_interval))) {
             return std::nullopt;
         }
         return std::stoi(exit_code);
@@ -214,34 +214,22 @@ private:
     bool xdotool(const std::vector<std::string>& arguments) {
         std::vector<std::string> command = {"xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return Process(command, environment_with({"DISPLAY=" + display_, "LC_ALL=C.UTF-8"})).wait() == 0;
+        return start_process({command, {{"DISPLAY", display_}, {"LC_ALL", "C.UTF-8"}}}).wait() == 0;
     }
 
     std::vector<Row> dump() {
         const auto path = directory_.path() / "dump";
         std::filesystem::remove(path);
         key("F12");
-        wait_until([&] { return std::filesystem::exists(path); });
+        wait_until(wait_limit, [&] { return std::filesystem::exists(path); }, sleeping(poll_interval));
         return parse_dump(read_file(path));
-    }
-
-    template <typename Condition>
-    static bool wait_until(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(poll_interval);
-        }
-        return true;
     }
 
     TempDirectory directory_{"xterm-test"};
     std::string display_;
     // Declared in the order they start: xterm ends first, then its X server.
-    std::optional<Process> xvfb_;
-    std::optional<Process> xterm_;
+    std::optional<ChildProcess> xvfb_;
+    std::optional<ChildProcess> xterm_;
 };
 
 // The rows from the quiz's title on.
@@ -316,7 +304,7 @@ const std::vector<std::string> pc_palette = {
 // A UTF-8 xterm with the PC's palette: the quiz looks as on the PC, though
 // the shell left a colour set before it.
 TEST(Xterm, DarkPcPalette) {
-    XtermSession xterm({pc_palette, {"LC_ALL=C.UTF-8"}, "printf '\\033[35;43m'; "});
+    XtermSession xterm({pc_palette, {{"LC_ALL", "C.UTF-8"}}, "printf '\\033[35;43m'; "});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     xterm.type("a");
     const auto rows = xterm.wait_for_row("Kysymys 2");
@@ -337,7 +325,7 @@ std::uint32_t shown_background(const Cell& cell) {
 // xterm as Debian ships it, black on white: the screen is painted black, on
 // which the quiz's colours keep their contrast.
 TEST(Xterm, LightDefault) {
-    XtermSession xterm({{}, {"LC_ALL=C.UTF-8"}, ""});
+    XtermSession xterm({{}, {{"LC_ALL", "C.UTF-8"}}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     // A wrong answer, then a right one: both verdicts are on the screen.
     xterm.type(std::string("a") + right_answers()[1]);
@@ -363,7 +351,7 @@ TEST(Xterm, LightDefault) {
 
 // NO_COLOR: no colour at all, not even one the shell left set before the quiz.
 TEST(Xterm, NoColorStartsFromTheDefaultColours) {
-    XtermSession xterm({{}, {"LC_ALL=C.UTF-8", "NO_COLOR=1"}, "printf '\\033[35;43m'; "});
+    XtermSession xterm({{}, {{"LC_ALL", "C.UTF-8"}, {"NO_COLOR", "1"}}, "printf '\\033[35;43m'; "});
     const auto rows = xterm.wait_for_row("3) Ateenassa");
     ASSERT_TRUE(rows);
     for (const Row& row : from_title(*rows)) {
@@ -378,7 +366,7 @@ TEST(Xterm, NoColorStartsFromTheDefaultColours) {
 // Esc and "a", the PC's two codes: 0 answers question 2, and scan code 30
 // (shown as its glyph) question 3 at once. Afterwards the user's setting is back.
 TEST(Xterm, AltAsShipped) {
-    XtermSession xterm({{}, {"LC_ALL=C.UTF-8"}, ""});
+    XtermSession xterm({{}, {{"LC_ALL", "C.UTF-8"}}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     xterm.type("1");
     xterm.key("alt+a");
@@ -404,7 +392,7 @@ TEST(Xterm, AltAsShipped) {
 // and the block's lines stay apart; a typed ä is read as ä.
 TEST(Xterm, Latin1Locale) {
     const Latin1Locale locale;
-    XtermSession xterm({{}, {"LOCPATH=" + locale.locpath(), std::string("LC_ALL=") + Latin1Locale::name, "LANG="}, ""});
+    XtermSession xterm({{}, {{"LOCPATH", locale.locpath()}, {"LC_ALL", Latin1Locale::name}, {"LANG", std::nullopt}}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     xterm.key("Escape");
     xterm.key("adiaeresis");

@@ -19,12 +19,12 @@ static_assert(cp437_ascii_stand_ins.size() == 256);
 void Charset::set_glyph(std::uint8_t cp437_byte, std::optional<std::uint8_t> encoded) {
     const char32_t glyph = cp437_glyphs[cp437_byte];
     if (encoded && *encoded >= first_8_bit_glyph) {
-        glyphs_[cp437_byte] = single_byte(*encoded);
-        typed_[*encoded] = cp437_byte;
+        to_terminal_[cp437_byte] = single_byte(*encoded);
+        from_terminal_[*encoded] = cp437_byte;
     } else if (glyph < 0x80) {
-        glyphs_[cp437_byte] = single_byte(static_cast<std::uint8_t>(glyph));
+        to_terminal_[cp437_byte] = single_byte(static_cast<std::uint8_t>(glyph));
     } else {
-        glyphs_[cp437_byte] = single_byte(static_cast<std::uint8_t>(cp437_ascii_stand_ins[cp437_byte]));
+        to_terminal_[cp437_byte] = single_byte(static_cast<std::uint8_t>(cp437_ascii_stand_ins[cp437_byte]));
     }
 }
 

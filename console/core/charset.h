@@ -37,7 +37,7 @@ inline constexpr std::string_view cp437_ascii_stand_ins =
 class Charset {
 public:
     // UTF-8: every glyph as itself, typed bytes as UTF-8.
-    Charset() : glyphs_(cp437_glyphs_utf8) {}
+    Charset() : to_terminal_(cp437_glyphs_utf8) {}
 
     // An 8-bit set, whose byte for a Unicode character `encode` gives, or
     // nothing where it has none: a glyph it has as that byte, any other as its
@@ -47,7 +47,7 @@ public:
     static Charset eight_bit(Encode encode) {
         Charset charset;
         charset.is_utf8_ = false;
-        charset.typed_.fill(replacement);
+        charset.from_terminal_.fill(replacement);
         // From the top down, so that a set's byte reads back as the lowest code
         // page 437 byte with its glyph, as in UTF-8.
         for (int byte = 255; byte >= 0; --byte) {
@@ -60,12 +60,12 @@ public:
 
     bool is_utf8() const { return is_utf8_; }
 
-    // The bytes that show a code page 437 byte's glyph.
-    std::string_view glyph(std::uint8_t cp437_byte) const { return glyphs_[cp437_byte].view(); }
+    // Output: the bytes that show a code page 437 byte's glyph on the terminal.
+    std::string_view to_terminal(std::uint8_t cp437_byte) const { return to_terminal_[cp437_byte].view(); }
 
-    // In an 8-bit set, the code page 437 byte a typed byte from 0x80 up
-    // stands for; '?' where it stands for none.
-    std::uint8_t typed(std::uint8_t byte) const { return typed_[byte]; }
+    // Input, in an 8-bit set: the code page 437 byte that a byte from 0x80 up
+    // typed at the terminal stands for; '?' where it stands for none.
+    std::uint8_t from_terminal(std::uint8_t typed_byte) const { return from_terminal_[typed_byte]; }
 
 private:
     static constexpr std::uint8_t replacement = '?';
@@ -74,8 +74,8 @@ private:
     void set_glyph(std::uint8_t cp437_byte, std::optional<std::uint8_t> encoded);
 
     bool is_utf8_ = true;
-    std::array<Utf8Char, 256> glyphs_;
-    std::array<std::uint8_t, 256> typed_{};
+    std::array<Utf8Char, 256> to_terminal_;
+    std::array<std::uint8_t, 256> from_terminal_{};
 };
 
 }  // namespace console

@@ -42,8 +42,6 @@ public:
         bytes_[length_++] = byte;
     }
 
-    constexpr bool operator==(const counted_string& other) const { return view() == other.view(); }
-
 private:
     std::array<char, capacity> bytes_{};
     std::uint8_t length_ = 0;

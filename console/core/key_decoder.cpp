@@ -246,7 +246,7 @@ void KeyDecoder::feed_ground(std::uint8_t byte) {
     } else if (byte < 0x80) {
         push_character(byte);
     } else if (!charset_.is_utf8()) {
-        push_character(charset_.typed(byte));
+        push_character(charset_.from_terminal(byte));
     } else {
         start_utf8(byte);
     }

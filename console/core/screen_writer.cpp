@@ -91,11 +91,33 @@ void ScreenWriter::line_end(ByteBuffer& out) {
     column_ = 0;
 }
 
+void ScreenWriter::enter_modes(ByteBuffer& out) {
+    if (is_terminal_) {
+        out.append(meta_sends_escape_on);
+    }
+}
+
+void ScreenWriter::reenter_modes(ByteBuffer& out) {
+    enter_modes(out);
+    if (shows_color_) {
+        out.append(black_background);
+    }
+}
+
+void ScreenWriter::leave_modes(ByteBuffer& out) {
+    if (shows_color_) {
+        out.append(default_background);
+    }
+    if (is_terminal_) {
+        out.append(meta_sends_escape_restored);
+    }
+}
+
 void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     if (shows_color_ && (wanted_foreground_ != shown_foreground_ || wanted_blink_ != shown_blink_)) {
         apply_color(out);
     }
-    out.append(charset_.glyph(byte));
+    out.append(charset_.to_terminal(byte));
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {

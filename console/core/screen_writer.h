@@ -31,6 +31,14 @@ public:
     void text(std::string_view cp437_bytes, ByteBuffer& out);
     void line_end(ByteBuffer& out);
 
+    // The terminal's modes while the program holds the screen: xterm's "meta
+    // sends Escape", and on a colour screen the black background. Entered
+    // before the first clear, which paints the black itself; entered again
+    // with the black after a stop; left for the user's own.
+    void enter_modes(ByteBuffer& out);
+    void reenter_modes(ByteBuffer& out);
+    void leave_modes(ByteBuffer& out);
+
     int column() const { return column_; }
 
 private:

@@ -19,7 +19,7 @@ void audio_write(std::span<const std::int16_t> samples) {
 
 void audio_drain() { fake::record(Event::Kind::drain); }
 
-// Drains, then closes, as the device's contract says.
+// What is queued plays out (a drain), then the device closes.
 void audio_close() {
     audio_drain();
     fake::record(Event::Kind::audio_close);

@@ -19,7 +19,12 @@ namespace console::fake {
 
 using std::chrono::nanoseconds;
 
-// What the platform is like; set once, before the services start.
+// Starts afresh, as a new process would: the default setup, the virtual clock
+// at its start, nothing typed or recorded, and the services' state as a
+// process starts with it. Each test case begins so.
+void reset();
+
+// What the platform is like; set before the services start.
 struct Setup {
     ScreenKind screen_kind = ScreenKind::color;
     int width_columns = 80;
@@ -41,9 +46,13 @@ void type_at(nanoseconds when, std::string_view bytes);
 // A break (a signal, as Ctrl+C sends) at `when`.
 void break_at(nanoseconds when);
 
+// The user's asking to stop the program (as Ctrl+Z does) at `when`; the
+// program goes on at once when it stops.
+void stop_at(nanoseconds when);
+
 // What the services did to the edges, in order, at their virtual times.
 struct Event {
-    enum class Kind { write, restore, discard_input, samples, drain, audio_close, process_end };
+    enum class Kind { write, restore, stop, discard_input, samples, drain, audio_close, process_end };
     Kind kind;
     nanoseconds time;
     std::string bytes;      // write: what was written

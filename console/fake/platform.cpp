@@ -1,6 +1,7 @@
 #include "console/fake/fake_platform.h"
 
 #include "console/fake/state.h"
+#include "console/service_state.h"
 
 namespace console::fake {
 
@@ -16,6 +17,12 @@ Event& record(Event::Kind kind) {
     return event;
 }
 
+void reset() {
+    state() = State();
+    reset_console_state();
+    reset_speaker_state();
+}
+
 void set_up(const Setup& setup) { state().setup = setup; }
 
 nanoseconds now() { return state().clock; }
@@ -23,6 +30,8 @@ nanoseconds now() { return state().clock; }
 void type_at(nanoseconds when, std::string_view bytes) { state().arrivals.push_back({when, std::string(bytes)}); }
 
 void break_at(nanoseconds when) { state().break_time = when; }
+
+void stop_at(nanoseconds when) { state().stop_time = when; }
 
 const std::vector<Event>& events() { return state().events; }
 

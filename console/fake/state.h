@@ -21,6 +21,7 @@ struct State {
     nanoseconds clock = std::chrono::seconds(1000);
     std::deque<Arrival> arrivals;
     std::optional<nanoseconds> break_time;
+    std::optional<nanoseconds> stop_time;
     std::vector<void (*)()> end_handlers;
     std::vector<Event> events;
     std::vector<std::int16_t> samples;

@@ -1,5 +1,6 @@
 // The terminal edge on the fake platform: keys arrive at their scripted times
-// on the virtual clock, a break at its own, and every write is recorded.
+// on the virtual clock, a break and a stop at their own, and every write is
+// recorded.
 #include "console/terminal.h"
 
 #include <algorithm>
@@ -10,13 +11,12 @@ namespace console {
 
 using fake::Event;
 
-void terminal_start() {}
-
-void terminal_enter_screen_modes() {}
+ScreenKind terminal_start() { return fake::state().setup.screen_kind; }
 
 void terminal_restore() { fake::record(Event::Kind::restore); }
 
-ScreenKind screen_kind() { return fake::state().setup.screen_kind; }
+// Goes on at once: the virtual clock does not move while stopped.
+void terminal_stop() { fake::record(Event::Kind::stop); }
 
 Charset terminal_charset() { return Charset(); }
 
@@ -31,21 +31,29 @@ bool break_requested() {
 
 void terminal_write(std::string_view bytes) { fake::record(Event::Kind::write).bytes = bytes; }
 
-// Waits on the virtual clock for the next arrival or the break, whichever
-// comes first, up to the timeout; with nothing more scripted the keyboard
-// input has ended.
+// Waits on the virtual clock for whichever comes first of the next arrival,
+// the break and the stop, up to the timeout; with nothing more scripted the
+// keyboard input has ended.
 ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     fake::State& state = fake::state();
     if (break_requested()) {
         return ReadResult::interrupted;
     }
+    ReadResult next_result = ReadResult::bytes;
     std::optional<std::chrono::nanoseconds> next;
     if (!state.arrivals.empty()) {
-        next = std::max(state.arrivals.front().time, state.clock);
+        next = state.arrivals.front().time;
     }
-    const bool break_first = state.break_time && (!next || *state.break_time <= *next);
-    if (break_first) {
-        next = *state.break_time;
+    if (state.break_time && (!next || *state.break_time <= *next)) {
+        next = state.break_time;
+        next_result = ReadResult::interrupted;
+    }
+    if (state.stop_time && (!next || *state.stop_time <= *next)) {
+        next = state.stop_time;
+        next_result = ReadResult::stop_requested;
+    }
+    if (next) {
+        next = std::max(*next, state.clock);
     }
     if (timeout_ms >= 0) {
         const std::chrono::nanoseconds deadline = state.clock + std::chrono::milliseconds(timeout_ms);
@@ -58,12 +66,13 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
         return ReadResult::end_of_input;
     }
     state.clock = *next;
-    if (break_first) {
-        return ReadResult::interrupted;
+    if (next_result == ReadResult::stop_requested) {
+        state.stop_time.reset();
+    } else if (next_result == ReadResult::bytes) {
+        bytes.append(state.arrivals.front().bytes);
+        state.arrivals.pop_front();
     }
-    bytes.append(state.arrivals.front().bytes);
-    state.arrivals.pop_front();
-    return ReadResult::bytes;
+    return next_result;
 }
 
 // Drops the keys that have arrived and not been read.

@@ -1,3 +1,8 @@
+// The audio edge on Linux: ALSA's default playback device, 16-bit mono, with
+// a buffer of about 10 ms. Underruns and signals are recovered from, a device
+// that fails for good is closed, and ALSA's own error messages are kept off
+// the screen. Closing drains first, so that the last tone plays out before
+// the process ends.
 #include "console/audio_device.h"
 
 #include <alsa/asoundlib.h>

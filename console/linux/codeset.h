@@ -1,5 +1,5 @@
 // The character set a locale's codeset names (as nl_langinfo(CODESET) gives
-// it), through glibc's converter: the terminal edge's, for its tests too.
+// it), through glibc's converter: the Linux terminal's, and its tests'.
 #pragma once
 
 #include "console/core/charset.h"

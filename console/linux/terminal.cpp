@@ -1,20 +1,25 @@
+// The terminal edge on Linux: termios, the signals, and reads and writes on
+// standard input and output. The program's mode is raw mode (no echo, no line
+// buffering, the terminal's signal keys kept; no output processing unless the
+// screen is plain), set on standard input's terminal, else on standard
+// output's. A break is SIGINT, SIGTERM, SIGHUP or SIGQUIT; a stop is Ctrl+Z's
+// SIGTSTP; SIGWINCH tells of a new width. The screen kind comes from whether
+// standard output is a terminal, TERM and NO_COLOR; the character set is the
+// locale's, in codeset.cpp.
 #include "console/terminal.h"
 
 #include <cerrno>
-#include <clocale>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <iconv.h>
-#include <langinfo.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/core/terminal_modes.h"
-#include "console/linux/codeset.h"
+#include "console/clock.h"
 
 namespace console {
 
@@ -24,24 +29,25 @@ constexpr int default_width_columns = 80;
 constexpr int read_chunk_bytes = 256;
 constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-volatile sig_atomic_t break_flag = 0;
-volatile sig_atomic_t suspend_flag = 0;
-volatile sig_atomic_t resume_flag = 0;
-volatile sig_atomic_t resize_flag = 0;
+// All the edge's state: the signal handlers set its flags, everything else
+// happens outside them.
+struct TerminalState {
+    volatile sig_atomic_t break_flag = 0;    // a break signal came, or the output went away
+    volatile sig_atomic_t stop_flag = 0;     // Ctrl+Z (SIGTSTP) asks the program to stop
+    volatile sig_atomic_t resume_flag = 0;   // SIGCONT: going on after a stop, ours or another's
+    volatile sig_atomic_t resize_flag = 0;   // the window's size changed, or may have while stopped
+    int tty_fd = -1;                         // the terminal whose mode we change; -1: none
+    termios saved_mode{};                    // its mode as the program found it
+    bool raw_mode_set = false;               // the program's mode is in force on tty_fd
+    ScreenKind screen_kind = ScreenKind::plain;  // decided at start, for the whole run
+    bool output_gone = false;                // a write failed for good: later bytes are dropped
+};
+TerminalState terminal;
 
-// The terminal whose mode we change: the keyboard's, else the screen's.
-int tty_fd = -1;
-termios saved_mode{};
-bool raw_mode_set = false;
-// The screen's modes: asked for by the program, and in force now.
-bool screen_modes_wanted = false;
-bool screen_modes_set = false;
-bool output_gone = false;
-
-void on_break(int) { break_flag = 1; }
-void on_suspend(int) { suspend_flag = 1; }
-void on_resume(int) { resume_flag = 1; }
-void on_resize(int) { resize_flag = 1; }
+void on_break(int) { terminal.break_flag = 1; }
+void on_stop(int) { terminal.stop_flag = 1; }
+void on_resume(int) { terminal.resume_flag = 1; }
+void on_resize(int) { terminal.resize_flag = 1; }
 
 void install_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
@@ -64,62 +70,20 @@ sigset_t handled_signals() {
 }
 
 void enter_raw_mode() {
-    if (tty_fd < 0) {
+    if (terminal.tty_fd < 0) {
         return;
     }
-    termios raw = saved_mode;
+    termios raw = terminal.saved_mode;
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    if (screen_kind() != ScreenKind::plain) {
+    // A plain screen's bare line feeds need the output processing.
+    if (terminal.screen_kind != ScreenKind::plain) {
         raw.c_oflag &= ~OPOST;
     }
     raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead before start are answers too.
-    raw_mode_set = tcsetattr(tty_fd, TCSANOW, &raw) == 0;
-}
-
-// The screen's side of the program's mode, once asked for and again on
-// resuming from Ctrl+Z; saving the user's Alt setting each time keeps a change
-// made while stopped. Set already, it is not saved again: that would save our own.
-void enter_screen_modes() {
-    const ScreenKind kind = screen_kind();
-    if (!screen_modes_wanted || kind == ScreenKind::plain || screen_modes_set) {
-        return;
-    }
-    terminal_write(meta_sends_escape_on);
-    if (kind == ScreenKind::color) {
-        terminal_write(black_background);
-    }
-    screen_modes_set = true;
-}
-
-void enter_program_mode() {
-    enter_raw_mode();
-    enter_screen_modes();
-}
-
-// Stops the program as Ctrl+Z asks, with the user's own mode while stopped.
-void suspend_until_resumed(const sigset_t& unblocked_mask) {
-    suspend_flag = 0;
-    terminal_restore();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
-    sigset_t suspend_only;
-    sigemptyset(&suspend_only);
-    sigaddset(&suspend_only, SIGTSTP);
-    sigset_t blocked;
-    sigprocmask(SIG_SETMASK, &unblocked_mask, &blocked);  // the stop happens here
-    sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    install_handler(SIGTSTP, on_suspend);
-    enter_program_mode();
-    resize_flag = 1;
-}
-
-timespec now_monotonic() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
+    terminal.raw_mode_set = tcsetattr(terminal.tty_fd, TCSANOW, &raw) == 0;
 }
 
 std::optional<std::string_view> environment_value(const char* name) {
@@ -127,90 +91,48 @@ std::optional<std::string_view> environment_value(const char* name) {
     return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
-long milliseconds_between(const timespec& from, const timespec& to) {
-    return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
-}
-
 }  // namespace
 
-void terminal_start() {
+ScreenKind terminal_start() {
+    terminal.screen_kind =
+        choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
     if (isatty(STDIN_FILENO)) {
-        tty_fd = STDIN_FILENO;
+        terminal.tty_fd = STDIN_FILENO;
     } else if (isatty(STDOUT_FILENO)) {
-        tty_fd = STDOUT_FILENO;
+        terminal.tty_fd = STDOUT_FILENO;
     }
-    if (tty_fd >= 0 && tcgetattr(tty_fd, &saved_mode) != 0) {
-        tty_fd = -1;
+    if (terminal.tty_fd >= 0 && tcgetattr(terminal.tty_fd, &terminal.saved_mode) != 0) {
+        terminal.tty_fd = -1;
     }
     for (int signal_number : break_signals) {
         install_handler(signal_number, on_break);
     }
-    install_handler(SIGTSTP, on_suspend);
+    install_handler(SIGTSTP, on_stop);
     install_handler(SIGCONT, on_resume);
     install_handler(SIGWINCH, on_resize);
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
     enter_raw_mode();
-}
-
-void terminal_enter_screen_modes() {
-    screen_modes_wanted = true;
-    enter_screen_modes();
+    return terminal.screen_kind;
 }
 
 void terminal_restore() {
-    if (screen_modes_set) {
-        if (screen_kind() == ScreenKind::color) {
-            terminal_write(default_background);
-        }
-        terminal_write(meta_sends_escape_restored);
-        screen_modes_set = false;
-    }
-    if (raw_mode_set) {
-        tcsetattr(tty_fd, TCSANOW, &saved_mode);
-        raw_mode_set = false;
+    if (terminal.raw_mode_set) {
+        tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_mode);
+        terminal.raw_mode_set = false;
     }
 }
 
-ScreenKind screen_kind() {
-    return choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
-}
-
-Charset charset_of_codeset(const char* codeset) {
-    if (writes_utf8(codeset)) {
-        return Charset();
-    }
-    const iconv_t to_codeset = iconv_open(codeset, "UTF-32LE");
-    if (to_codeset == reinterpret_cast<iconv_t>(-1)) {
-        // A set glibc's converter does not know gets the ASCII stand-ins.
-        return Charset::eight_bit([](char32_t) -> std::optional<std::uint8_t> { return std::nullopt; });
-    }
-    // glibc's converter gives the set's bytes.
-    const Charset charset = Charset::eight_bit([&](char32_t character) -> std::optional<std::uint8_t> {
-        char in[4];
-        for (int i = 0; i < 4; ++i) {
-            in[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
-        }
-        char out[8];
-        char* in_next = in;
-        char* out_next = out;
-        std::size_t in_left = sizeof in;
-        std::size_t out_left = sizeof out;
-        const bool converted = iconv(to_codeset, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
-        iconv(to_codeset, nullptr, nullptr, nullptr, nullptr);
-        // A character that takes more than one byte is not one of an 8-bit set's glyphs.
-        if (!converted || out_next - out != 1) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint8_t>(out[0]);
-    });
-    iconv_close(to_codeset);
-    return charset;
-}
-
-Charset terminal_charset() {
-    setlocale(LC_CTYPE, "");
-    return charset_of_codeset(nl_langinfo(CODESET));
+// Stops with SIGTSTP's own action, as the shell expects; SIGCONT goes on from here.
+void terminal_stop() {
+    terminal.stop_flag = 0;
+    terminal_restore();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    install_handler(SIGTSTP, on_stop);
+    terminal.resume_flag = 0;
+    enter_raw_mode();
+    terminal.resize_flag = 1;
 }
 
 int terminal_width() {
@@ -222,57 +144,60 @@ int terminal_width() {
 }
 
 bool terminal_resized() {
-    if (resize_flag == 0) {
+    if (terminal.resize_flag == 0) {
         return false;
     }
-    resize_flag = 0;
+    terminal.resize_flag = 0;
     return true;
 }
 
-bool break_requested() { return break_flag != 0; }
+bool break_requested() { return terminal.break_flag != 0; }
 
 void terminal_write(std::string_view bytes) {
-    while (!bytes.empty() && !output_gone) {
+    while (!bytes.empty() && !terminal.output_gone) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (errno != EINTR && errno != EAGAIN) {
-            output_gone = true;
-            break_flag = 1;
+            terminal.output_gone = true;
+            terminal.break_flag = 1;
         }
     }
 }
 
+// The handled signals are blocked but for the wait itself (ppoll), so that
+// none comes between looking at the flags and waiting.
 ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);
-    const timespec start = now_monotonic();
+    const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
     ReadResult result = ReadResult::interrupted;
     for (;;) {
-        if (break_flag != 0) {
+        if (terminal.break_flag != 0) {
             result = ReadResult::interrupted;
             break;
         }
-        if (suspend_flag != 0) {
-            suspend_until_resumed(unblocked_mask);
+        if (terminal.stop_flag != 0) {
+            result = ReadResult::stop_requested;
+            break;
         }
-        if (resume_flag != 0) {
-            // Resumed after a stop that was not ours: the shell may have reset the mode.
-            resume_flag = 0;
-            enter_program_mode();
-            resize_flag = 1;
+        if (terminal.resume_flag != 0) {
+            // Going on after a stop that was not ours: the shell may have reset the mode.
+            terminal.resume_flag = 0;
+            enter_raw_mode();
+            terminal.resize_flag = 1;
         }
         timespec wait{};
         timespec* wait_limit = nullptr;
         if (timeout_ms >= 0) {
-            const long left_ms = timeout_ms - milliseconds_between(start, now_monotonic());
-            if (left_ms <= 0) {
+            const std::chrono::nanoseconds left = deadline - monotonic_now();
+            if (left <= std::chrono::nanoseconds::zero()) {
                 result = ReadResult::timed_out;
                 break;
             }
-            wait.tv_sec = left_ms / 1000;
-            wait.tv_nsec = (left_ms % 1000) * 1000000L;
+            wait.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
+            wait.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
             wait_limit = &wait;
         }
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};
@@ -300,8 +225,9 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
     return result;
 }
 
+// Only a keyboard that is a terminal holds keys to drop; a pipe's are the script's.
 void terminal_discard_input() {
-    if (tty_fd == STDIN_FILENO) {
+    if (terminal.tty_fd == STDIN_FILENO) {
         tcflush(STDIN_FILENO, TCIFLUSH);
     }
 }

@@ -19,14 +19,13 @@ constexpr int width_columns = 80;
 constexpr int read_chunk_bytes = 256;
 }  // namespace
 
-// The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the break key.
-void terminal_start() {}
-
-void terminal_enter_screen_modes() {}
+// The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the
+// break key, and Ctrl+Z is a key like any other, so no read asks to stop.
+ScreenKind terminal_start() { return ScreenKind::color; }
 
 void terminal_restore() {}
 
-ScreenKind screen_kind() { return ScreenKind::color; }
+void terminal_stop() {}
 
 // The page's terminal takes and sends UTF-8.
 Charset terminal_charset() { return Charset(); }

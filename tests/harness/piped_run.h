@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Runs a program with its standard input and output connected to pipes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <string_view>
-#include <vector>
+
+#include "tests/harness/environment.h"
 
 struct PipedRun {
     int exit_code = -1;  // 128 + signal when killed
@@ -13,10 +16,9 @@ struct PipedRun {
     std::string errors;
 };
 
-// Feeds `input` and closes it, collects stdout and stderr until the program ends.
-// `environment` entries ("NAME=value") are added to the program's environment.
-// `while_running`, when given, is called with the program's pid once it has
-// started, before any output is read.
+// Feeds `input` and closes it, collects stdout and stderr until the program
+// ends. `while_running`, when given, is called with the program's pid once it
+// has started, before any output is read.
 PipedRun run_with_pipes(const std::string& program, std::string_view input,
-                        const std::vector<std::string>& environment = {},
+                        const std::vector<EnvironmentChange>& environment = {},
                         const std::function<void(pid_t)>& while_running = {});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measuring a square wave from its samples, as an oscilloscope would: by its
 // zero crossings.
 #pragma once

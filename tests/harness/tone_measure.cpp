@@ -1,4 +1,6 @@
-#include "tone_measure.h"
+// SPDX-License-Identifier: MIT
+// Zero crossings and the frequency they give.
+#include "tests/harness/tone_measure.h"
 
 std::vector<double> zero_crossings(std::span<const std::int16_t> samples) {
     std::vector<double> crossings;

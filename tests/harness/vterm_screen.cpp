@@ -1,4 +1,6 @@
-#include "vterm_screen.h"
+// SPDX-License-Identifier: MIT
+// The libvterm screen behind VtermScreen.
+#include "tests/harness/vterm_screen.h"
 
 #include <vterm.h>
 

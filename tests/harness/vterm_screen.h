@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal emulator (libvterm) that test output is fed into, read back cell by cell.
 #pragma once
 

@@ -1,4 +1,6 @@
-#include "tests/temp_directory.h"
+// SPDX-License-Identifier: MIT
+// A directory of its own, made by mkdtemp and removed with what it holds.
+#include "tests/harness/temp_directory.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory of this process's own under the system's temporary folder
 // (TMPDIR, else /tmp), made by mkdtemp and removed with what it holds when
 // the object goes: two checkouts testing at once never share a file name.

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // A Finnish locale in ISO-8859-1, compiled by localedef into a directory of
 // its own, for programs started with LOCPATH set to it.
 #pragma once
 
 #include <string>
 
-#include "tests/temp_directory.h"
+#include "tests/harness/temp_directory.h"
 
 class Latin1Locale {
 public:
