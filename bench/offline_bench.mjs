@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Figures of the site's copy (the service worker) in Debian's Chromium,
 // headless: the time from navigation to the first question on a slow network
-// (CDP's emulation: 150 ms latency, 1.6 Mbit/s each way) at a first visit,
-// at a repeat visit, and at a repeat visit with a server that never answers;
-// and what a new build costs: the bytes its worker fetches for its copy, and
-// which visit first shows it. Prints; asserts nothing.
+// (CDP's emulation, for the page and for the worker: 150 ms latency, 1.6
+// Mbit/s each way) at a first visit, at a repeat visit, and at a repeat visit
+// with a server that never answers; and what a new build costs: the bytes on
+// the wire from when it is served, and which visit first shows it. Prints;
+// asserts nothing.
 import { newPage, servedCopy, startBrowser, waitUntil } from "../tests/web/browser.mjs";
 
 const runs = 5;
@@ -59,6 +60,11 @@ try {
       await cdp.send("Network.emulateNetworkConditions", slowNetwork);
       figures.first.push(await visit(page, site.url));
       await waitUntil(page, workerInControl, null, 60000);
+      // The page's emulation leaves out the worker's own fetches: the worker gets its own.
+      const worker = await page.driven.browserContext().waitForTarget((target) => target.type() === "service_worker");
+      const workerCdp = await worker.createCDPSession();
+      await workerCdp.send("Network.enable");
+      await workerCdp.send("Network.emulateNetworkConditions", slowNetwork);
       figures.repeat.push(await visit(page, site.url));
       // A new build: the visit that finds it, then the worker's fetches for its copy, then visits until it shows.
       site.newBuild();
