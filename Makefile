@@ -1,5 +1,9 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Front door: builds with CMake into build/, installs what is missing from Debian first.
 BUILD_DIR ?= build
+RELEASE_DIR ?= build-release
+MATRIX_DIR ?= build-matrix
 SANITIZE_DIR ?= build-sanitize
 PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
@@ -7,7 +11,11 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libvterm-dev libasound2-dev
+# The Debian packages, in groups by what needs them: this file is the one list
+# (`make print-packages` prints it). The programs need only a compiler, CMake and ALSA's headers.
+BUILD_PACKAGES = cmake g++ make libasound2-dev
+# The tests: GoogleTest, and libvterm found through pkg-config.
+TEST_PACKAGES = pkg-config libgtest-dev libvterm-dev
 # For the tests in a real xterm: its own X server, xterm and its font, the
 # keyboard driver, and localedef with the locale sources for a Latin-1 locale.
 XTERM_TEST_PACKAGES = xvfb xterm xfonts-base xdotool locales
@@ -17,6 +25,14 @@ PACKAGE_TOOLS = dpkg-dev file mandoc lintian
 # For `make fuzz`: clang, and libFuzzer's runtime from its compiler-rt (the versions Debian pairs).
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
+# For `make build-matrix`: the second compiler every build type is built with.
+MATRIX_PACKAGES = clang
+# For `make check-reuse` and `make check-desktop`: the licence lint and the desktop files' validators.
+CHECK_PACKAGES = reuse desktop-file-utils appstream
+# For `make icons` and `make check-desktop`: the SVG renderer the menu's PNG icons
+# are made with, at the sizes of the icon theme's usual folders.
+ICON_PACKAGES = librsvg2-bin
+ICON_SIZES = 16 22 24 32 48 64 128 256
 # For `make web`: Emscripten, Node.js, acorn for Emscripten's optimiser, and the
 # font and Python modules the CP437 font subset is made from. npm comes with
 # Debian's nodejs as a package of its own, with other builds of Node.js inside it.
@@ -28,16 +44,71 @@ BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
 
-.PHONY: all deps build run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh clean
+.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+test-deps: deps
+	@scripts/install-deps.sh $(TEST_PACKAGES)
+
+# Each group of Debian packages, one line each, as "group: package...".
+print-packages:
+	@echo "build: $(BUILD_PACKAGES)"
+	@echo "test: $(TEST_PACKAGES)"
+	@echo "xterm-test: $(XTERM_TEST_PACKAGES)"
+	@echo "deb: $(PACKAGE_TOOLS)"
+	@echo "fuzz: $(FUZZ_PACKAGES)"
+	@echo "build-matrix: $(MATRIX_PACKAGES)"
+	@echo "checks: $(CHECK_PACKAGES)"
+	@echo "icons: $(ICON_PACKAGES)"
+	@echo "web: $(WEB_PACKAGES)"
+	@echo "browser: $(BROWSER_PACKAGES)"
+	@echo "test-fresh: $(FRESH_PACKAGES)"
+
+# The developers' build, with the tests, warnings as errors (CMakePresets.json's dev).
+build: test-deps
+	cmake --preset dev -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# What is installed and packaged: optimised, without the tests or their libraries.
+build-release: deps
+	cmake --preset release -B $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# Release, Debug and MinSizeRel with g++ and clang++, each with warnings as errors
+# (the ci preset), into $(MATRIX_DIR)/; prints a table of which built.
+build-matrix: test-deps
+	@scripts/install-deps.sh $(MATRIX_PACKAGES)
+	scripts/build-matrix.sh $(MATRIX_DIR) $(JOBS)
+
+check-reuse:
+	@scripts/install-deps.sh $(CHECK_PACKAGES)
+	reuse lint
+
+# The menu entry, the AppStream metainfo as the release build fills it in, and
+# the PNG icons still as `make icons` renders them from web/icon.svg.
+check-desktop: build-release
+	@scripts/install-deps.sh $(CHECK_PACKAGES) $(ICON_PACKAGES)
+	desktop-file-validate desktop/*.desktop
+	appstreamcli validate --no-net --explain $(RELEASE_DIR)/desktop/*.metainfo.xml
+	$(MAKE) --no-print-directory icons ICON_DIR=$(RELEASE_DIR)/icons
+	for size in $(ICON_SIZES); do \
+		cmp desktop/icons/$${size}x$${size}.png $(RELEASE_DIR)/icons/$${size}x$${size}.png || \
+			{ echo "desktop/icons/ is not web/icon.svg: run make icons" >&2; exit 1; }; \
+	done
+
+# The menu's PNG icons, rendered from web/icon.svg into ICON_DIR; kept in the tree
+# (desktop/icons/), so that building needs no SVG renderer.
+ICON_DIR ?= desktop/icons
+icons:
+	@scripts/install-deps.sh $(ICON_PACKAGES)
+	mkdir -p $(ICON_DIR)
+	for size in $(ICON_SIZES); do \
+		rsvg-convert -w $$size -h $$size -o $(ICON_DIR)/$${size}x$${size}.png web/icon.svg || exit 1; \
+	done
 
 run: build
 	$(BUILD_DIR)/bin/quiz
@@ -54,7 +125,7 @@ test-native: build
 web:
 	@scripts/install-deps.sh $(WEB_PACKAGES)
 	@scripts/install-npm-deps.sh
-	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	emcmake cmake --preset ci -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
 
 serve: web
@@ -72,8 +143,8 @@ test-web: web build
 		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine node --test tests/web/*.test.mjs || failed="$$failed $$engine"; \
 	done; [ -z "$$failed" ] || { echo "Browser tests failed in:$$failed" >&2; exit 1; }
 
-test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+test-sanitize: test-deps
+	cmake --preset ci -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
@@ -81,7 +152,7 @@ test-sanitize: deps
 # new finds are kept in $(FUZZ_DIR)/corpus/, a crash stops with its input in $(FUZZ_DIR)/.
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)
-	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_DIR)/corpus/$$target && \
@@ -89,10 +160,11 @@ fuzz: deps
 			-artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target || exit 1; \
 	done
 
-# Installs the programs into $(DESTDIR)$(PREFIX)/games and their manual pages
-# into $(DESTDIR)$(PREFIX)/share/man/man6; the quiz as tuperalomina.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# Installs the programs into $(DESTDIR)$(PREFIX)/games, their manual pages
+# into $(DESTDIR)$(PREFIX)/share/man/man6, and the quiz's menu entry, metainfo and
+# icons under $(DESTDIR)$(PREFIX)/share; the quiz as tuperalomina.
+install: build-release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 # A Debian package from an optimised build without tests, with the compiler and
 # linker flags Debian builds its packages with, in $(PACKAGE_DIR)/; any lintian
@@ -100,10 +172,10 @@ install: build
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
-	mandoc -T lint -W warning docs/quiz.6 docs/sweep.6
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	cmake --preset release -B $(PACKAGE_DIR) \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	mandoc -T lint -W warning $(PACKAGE_DIR)/man/quiz.6 $(PACKAGE_DIR)/man/sweep.6
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	rm -f $(PACKAGE_DIR)/*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
@@ -130,9 +202,10 @@ test-reproducible:
 # from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
 # not part of `make test`.
 RELEASE ?= trixie
+FRESH_PACKAGES = mmdebstrap git
 test-fresh:
-	@scripts/install-deps.sh mmdebstrap git
+	@scripts/install-deps.sh $(FRESH_PACKAGES)
 	scripts/test-fresh.sh $(RELEASE)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 /* Replays the file named by $BENCH_WRITES_FILE to standard output and exits:
    the file is read whole first, then each record (a size_t count, then the
    bytes) is one write(2). With one record it is the least a program can do to

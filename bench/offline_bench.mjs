@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Figures of the site's copy (the service worker) in Debian's Chromium,
 // headless: the time from navigation to the first question on a slow network

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Speed figures of the programs of this build on this machine: a scripted quiz
 // run against a minimal writer of the same bytes, in one write and in the
 // quiz's own writes, into a pseudo-terminal and into a file, the

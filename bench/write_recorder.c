@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 /* Preloaded into a program, records each write(2) to standard output into the
    file named by $BENCH_WRITES_FILE, as the bytes written by that one call: a
    size_t count, then the bytes. minimal_writer replays such a file. */

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # The language both projects (the programs', the fuzzers') build in: C++20
 # without compiler extensions; optimised with debug information unless another

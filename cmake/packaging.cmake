@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Installation, manual pages and the Debian package.
 #
 # Debian's bsdgames already ships /usr/games/quiz and quiz(6), so the quiz is
@@ -25,15 +27,22 @@ install(CODE "
         endforeach()
     endif()")
 
-# Installs docs/<source_file> as <installed_name>(6), compressed as Debian
-# installs manual pages; man reads it either way.
+# The release's version is project(VERSION); its date is the last commit's
+# (SOURCE_DATE_EPOCH), as UTC: the manual pages and the metainfo carry both.
+include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
+string(TIMESTAMP RELEASE_DATE "%Y-%m-%d" UTC)
+
+# Installs docs/<source_file>, its version and date filled in, as <installed_name>(6),
+# compressed as Debian installs manual pages; man reads it either way.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 function(install_man_page source_file installed_name)
+    set(page ${CMAKE_BINARY_DIR}/man/${source_file})
+    configure_file(${PROJECT_SOURCE_DIR}/docs/${source_file} ${page} @ONLY)
     set(compressed_page ${CMAKE_BINARY_DIR}/man/${installed_name}.6.gz)
     add_custom_command(OUTPUT ${compressed_page}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/${source_file} > ${compressed_page}
-        DEPENDS ${PROJECT_SOURCE_DIR}/docs/${source_file})
+        COMMAND ${GZIP_PROGRAM} -9 -n -c ${page} > ${compressed_page}
+        DEPENDS ${page})
     add_custom_target(man_page_${installed_name} ALL DEPENDS ${compressed_page})
     install(FILES ${compressed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endfunction()
@@ -45,6 +54,22 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 foreach(sweep_program sweep1 sweep2 sweep3)
     file(CREATE_LINK sweep.6.gz ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz SYMBOLIC)
     install(FILES ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
+
+# The quiz in the desktop's applications menu: its entry (it runs in a terminal),
+# its AppStream metainfo for software centres, and its icon in the hicolor theme,
+# as SVG and as the PNGs of desktop/icons/ (rendered by `make icons`).
+set(desktop_id example.tuperalomina.tuperalomina)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/${desktop_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/${desktop_id}.metainfo.xml.in
+    ${CMAKE_BINARY_DIR}/desktop/${desktop_id}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${desktop_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+set(icon_theme_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${PROJECT_SOURCE_DIR}/web/icon.svg DESTINATION ${icon_theme_dir}/scalable/apps RENAME ${desktop_id}.svg)
+file(GLOB png_icons ${PROJECT_SOURCE_DIR}/desktop/icons/*.png)
+foreach(png_icon ${png_icons})
+    get_filename_component(icon_size ${png_icon} NAME_WE)
+    install(FILES ${png_icon} DESTINATION ${icon_theme_dir}/${icon_size}/apps RENAME ${desktop_id}.png)
 endforeach()
 
 # The licence and the release history, in Debian's formats (machine-readable

@@ -1,6 +1,6 @@
-# The warnings both projects compile with. They are errors by default, and so in CI,
-# through CMake's own switch: a newer compiler's new warnings can be let through
-# without editing the build, with `cmake --compile-no-warning-as-error` for one
-# run, or -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF kept in the build's cache.
-set(CMAKE_COMPILE_WARNING_AS_ERROR ON CACHE BOOL "Treat compiler warnings as errors")
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
+# The warnings both projects compile with. A plain build only warns, so that a user's
+# or a distribution's other compiler or flags never stop it; the presets in
+# CMakePresets.json that developers and CI build with make them errors.
 add_compile_options(-Wall -Wextra -Wpedantic)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The audio edge: the sound output the speaker plays its samples to, 16-bit mono.
 // What every platform keeps; how one keeps it is said in its own audio_device.cpp.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The clock edge: a monotonic clock and waits on it, shared by the terminal's
 // timeouts and the speaker's delays.
 // What every platform keeps; how one keeps it is said in its own clock.cpp.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "console/console.h"
 
 #include <charconv>
@@ -98,7 +100,7 @@ void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     act_on_break();
 }
 
-Key next_decoded_key() {
+Key next_decoded_key(Reading reading) {
     for (;;) {
         if (auto key = state.key_decoder.next_key()) {
             return *key;
@@ -110,7 +112,7 @@ Key next_decoded_key() {
         const int timeout_ms = state.key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
         state.typed_bytes.clear();
         state.typed_bytes_decoded = 0;
-        switch (terminal_read(state.typed_bytes, timeout_ms)) {
+        switch (terminal_read(state.typed_bytes, timeout_ms, reading)) {
             case ReadResult::bytes:
                 break;
             case ReadResult::timed_out:
@@ -171,7 +173,7 @@ std::uint8_t read_key() {
         state.pending_scan_code.reset();
         return scan_code;
     }
-    const Key key = next_decoded_key();
+    const Key key = next_decoded_key(Reading::key);
     if (key.character == 0) {
         state.pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
     }
@@ -183,7 +185,7 @@ void read_line() {
     std::size_t typed_count = 0;
     for (;;) {
         act_on_break();
-        const std::uint8_t character = next_decoded_key().character;
+        const std::uint8_t character = next_decoded_key(Reading::line).character;
         if (character == carriage_return || character == line_feed) {
             end_line();
             return;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The console services the programs call: start-up, screen, keyboard, exit.
 // Output is on the terminal when a call returns. A break (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, or the end of the keyboard input) is acted on at the next
@@ -43,8 +45,8 @@ constexpr std::uint8_t upper_case(std::uint8_t character) {
 // erases the last, Esc all), then ends the line; the text is discarded.
 void read_line();
 
-// Ends the program with the exit code, acting first on a pending break;
-// screen and colour stay as they are, the terminal mode is restored.
+// Ends the program with the exit code, acting first on a pending break; the
+// screen stays as it is, the terminal's mode and default colours are restored.
 [[noreturn]] void exit_program(std::uint8_t exit_code);
 
 }  // namespace console

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The process edge: the end of the program, and what runs at it.
 // What every platform keeps; how one keeps it is said in its own process.cpp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Each service's state put back as a process starts with it: for the fake
 // platform, whose reset starts every test case as a new process would.

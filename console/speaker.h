@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The speaker and the millisecond delay: a PC speaker's square wave played
 // through the sound device, timed in samples and in real time.
 #pragma once

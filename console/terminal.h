@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge: the keyboard and the screen the console services use.
 // What every platform keeps; how one keeps it is said in its own terminal.cpp.
 #pragma once
@@ -41,10 +43,14 @@ void terminal_write(std::string_view bytes);
 
 enum class ReadResult { bytes, timed_out, end_of_input, interrupted, stop_requested };
 
+// What a read is for: one key (read_key) or a line up to Enter (read_line). The
+// page tells its user which; a terminal reads both the same way.
+enum class Reading { key, line };
+
 // Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0
 // waits without limit. A break ends the wait (interrupted), and so does the
 // user's asking to stop the program (stop_requested).
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms);
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading);
 
 // Drops keys typed but not yet read.
 void terminal_discard_input();

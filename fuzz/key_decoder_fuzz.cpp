@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Fuzzes the key decoder with keyboard bytes. Besides crashes and sanitizer
 // reports it checks that
 // - no key is made twice: never more keys than bytes, and taking keys out at

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Fuzzes the screen writer with a run of operations and reads its output as a
 // terminal would. Besides crashes and sanitizer reports it checks that
 // - no raw control byte reaches the terminal: only bell, backspace, line feed
@@ -10,6 +12,9 @@
 //   and wraps at once at the last column;
 // - a colour sequence is written only right before a glyph and only for a
 //   change; each glyph shows in the colour last set, one sequence per colour;
+// - as the Linux console sees it, where SGR 90-97 are bold and a colour: a
+//   normal colour never shows with the bold of a bright one before it, and
+//   22 (normal intensity) comes only to end that bold;
 // - nothing is held back across calls: a text split in two writes the same bytes.
 //
 // Input: two header bytes (bit 0 of the first: a terminal or a pipe; the
@@ -157,6 +162,7 @@ private:
         require(out.substr(at).starts_with(clear_sequence), "a reset only to clear");
         shown_foreground_sgr_ = -1;
         shown_blink_ = false;
+        console_bold_ = false;
         column_ = 0;
         return at + clear_sequence.size();
     }
@@ -184,6 +190,10 @@ private:
         if ((parameter >= 30 && parameter <= 37) || (parameter >= 90 && parameter <= 97)) {
             require(parameter != shown_foreground_sgr_, "a foreground sequence changes the foreground");
             shown_foreground_sgr_ = parameter;
+            console_bold_ = console_bold_ || parameter >= 90;
+        } else if (parameter == 22) {
+            require(console_bold_, "22 only ends a bright colour's intensity");
+            console_bold_ = false;
         } else {
             require(parameter == 5 || parameter == 25, "only foreground and blink are set");
             require(shown_blink_ != (parameter == 5), "a blink sequence changes blink");
@@ -203,6 +213,8 @@ private:
                 require(shown_foreground_sgr_ < 0, "the default colour until one is set");
             } else {
                 require((shown_foreground_sgr_ >= 90) == (wanted.foreground >= 8), "bright colours 8-15 as SGR 90-97");
+                require(wanted.foreground >= 8 || !console_bold_,
+                        "a normal colour after a bright one without its bold on the Linux console");
                 const auto [sgr, is_new] = sgr_of_foreground_.try_emplace(wanted.foreground, shown_foreground_sgr_);
                 require(sgr->second == shown_foreground_sgr_, "a colour always shows as the same sequence");
                 if (is_new) {
@@ -222,6 +234,8 @@ private:
     std::size_t glyphs_ = 0;
     int shown_foreground_sgr_ = -1;
     bool shown_blink_ = false;
+    // The bold the Linux console takes from SGR 90-97, which a later 30-37 keeps.
+    bool console_bold_ = false;
     std::map<int, int> sgr_of_foreground_;
 };
 

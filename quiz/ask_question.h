@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Asks one question: shows it, reads one key, judges it and shows the score.
 #pragma once
 

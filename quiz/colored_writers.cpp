@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "colored_writers.h"
 
 void write_colored(console::counted_string text, console::text_color color) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Writers that set the console's colour and write one text or number. The
 // colour stays in force afterwards; nothing restores it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The quiz: title, the 60 questions in order, credits, a wait for Enter.
 #include "ask_question.h"
 #include "colored_writers.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The 60 questions of the quiz, in the order they are asked, with their options and keys.
 #pragma once
 

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh PACKAGE...
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Installs the npm packages at the versions in package-lock.json, with `npm ci`, when the
 # lock file differs from the copy kept at the last install, so that later builds need
 # no network; tarballs already in npm's cache (checked against the lock file's hashes)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The README's pictures, made from the real builds in headless Chromium: the
 // page in the middle of a game, and the terminal build's screen as a terminal
 // emulator (xterm.js, in a page of its own) shows what the native quiz wrote

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Checks the README's promise on a fresh Debian system: builds one of RELEASE with
 # mmdebstrap from the host's Debian mirror, clones HEAD into it, runs `make run`
 # (in a pseudo-terminal, 60 answers and Enter typed) and `make test` there as a

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Checks that the site is reproducible: builds it with `make web` in two clean clones
 # of HEAD, in folders of different names, one after the other and in different time
 # zones, and compares the two build-web/site/ folders byte for byte.

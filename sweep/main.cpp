@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Entry point of one sound-effect program; the build picks its constants
 // (SWEEP_PROGRAM is sweep1, sweep2 or sweep3).
 #include "console/console.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The sweep loop that the three programs share: two tones alternate, and after
 // each pair one moves up in pitch and the other down.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The constants of the three sound-effect programs: the loop and the values
 // its variables start from. They are all that tells the programs apart.
 #pragma once

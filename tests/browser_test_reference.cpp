@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // What the browser tests compare the page with, from the same sources as the
 // programs: the quiz's right and wrong keys, and a sweep's samples at a rate.
 //   browser_test_reference right-answers | wrong-answers

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The console service on the fake platform: when keys are judged on the
 // clock, and how a break and an exit end the program.
 #include "console/console.h"
@@ -77,7 +79,8 @@ TEST_F(Console, ExitRestoresTheTerminalAndEndsWithItsCode) {
 TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped) {
     const std::string modes_on = "\x1b[?1036s\x1b[?1036h";
     const std::string black = "\x1b[40;48;5;16;25m";
-    const std::string modes_off = "\x1b[49m\x1b[?1036r";
+    // The terminal's default attributes, not only its background: the shell's text comes after.
+    const std::string modes_off = "\x1b[0m\x1b[?1036r";
     fake::stop_at(at(50ms));
     fake::type_at(at(80ms), "1");
     console::start_console();

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "console/core/counted_string.h"
 #include "console/console.h"
 #include "console/core/cp437.h"

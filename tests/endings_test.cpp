@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Every way each program can end, with the program run from a shell in a
 // pseudo-terminal: the exit code, "^C" where the break path runs, and the
 // terminal left in the mode it was found in.
@@ -181,6 +183,19 @@ std::vector<EndingCase> ending_cases() {
     return cases;
 }
 
+constexpr int green = 2;
+constexpr int light_green = 10;
+
+// The foreground of the first cell of the last row whose text is `text`; -2 when no row is.
+int foreground_of_line(const VtermScreen& screen, std::string_view text) {
+    for (int row = screen.rows() - 1; row >= 0; --row) {
+        if (screen.row_text(row) == text) {
+            return screen.cell(row, 0).foreground;
+        }
+    }
+    return -2;
+}
+
 std::string without_trailing_newlines(std::string text) {
     text.erase(text.find_last_not_of('\n') + 1);
     return text;
@@ -236,14 +251,18 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
             EXPECT_TRUE(same_mode(job.mode(), cooked_mode())) << "the user's own mode while suspended";
             EXPECT_TRUE(job.wait_until([&] { return users_meta_setting_in_force(job.output()); }))
                 << "the user's Alt setting while suspended";
-            EXPECT_EQ(job.screen().pen_background(), -1) << "the terminal's own background while suspended";
+            EXPECT_EQ(job.screen().pen(), ScreenCell{}) << "the terminal's own colours while suspended";
             job.send_signal(SIGCONT);
             ASSERT_TRUE(job.wait_until([&] { return is_raw(job.mode()); }))
                 << "the program's mode again after resuming";
             EXPECT_TRUE(job.wait_until([&] { return meta_sends_escape_on(job.output()); }))
                 << "Alt sends Esc again after resuming";
-            EXPECT_EQ(job.screen().pen_background(), 16) << "the black (the 256-colour cube's) again after resuming";
-            job.type(right_answers() + "\r");
+            EXPECT_EQ(job.screen().pen().background, 16) << "the black (the 256-colour cube's) again after resuming";
+            job.type(right_answers().substr(0, 1));
+            ASSERT_TRUE(job.wait_for_text("HEY YOUR RIGHT!"));
+            EXPECT_EQ(foreground_of_line(job.screen(), right_answers().substr(0, 1)), light_green)
+                << "the answer's echo in its colour again after resuming";
+            job.type(right_answers().substr(1) + "\r");
             break;
     }
     sound_config.release();
@@ -255,7 +274,7 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     }
     EXPECT_TRUE(same_mode(job.mode(), cooked_mode())) << "the terminal's mode as it was found";
     EXPECT_TRUE(users_meta_setting_in_force(job.output())) << "the user's Alt setting as it was found";
-    EXPECT_EQ(job.screen().pen_background(), -1) << "the terminal's own background as it was found";
+    EXPECT_EQ(job.screen().pen(), ScreenCell{}) << "the terminal's own colours for the shell's text after";
     const std::string screen = without_trailing_newlines(job.screen().screen_text());
     if (c.moment == Moment::during_sweep) {
         EXPECT_EQ(screen, c.screen_ends_with) << "a sweep writes nothing but the break's \"^C\"";
@@ -263,6 +282,11 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     } else {
         EXPECT_TRUE(screen.ends_with(c.screen_ends_with)) << screen;
         EXPECT_EQ(screen.find("^C") != std::string::npos, c.exit_code == 255) << screen;
+    }
+    if (c.program == "quiz") {
+        const bool at_credits = c.moment == Moment::final_wait || c.ending == Ending::suspend_and_resume;
+        EXPECT_EQ(foreground_of_line(job.screen(), at_credits ? credits : question_one_end), green)
+            << "what the quiz wrote keeps its colours";
     }
     if (c.ending == Ending::suspend_and_resume) {
         EXPECT_NE(screen.find("Tyypillä on about 60 oikeeta vastausta."), std::string::npos)

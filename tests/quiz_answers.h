@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Keys that answer the whole quiz, for the tests and the benchmark that run it.
 #pragma once
 

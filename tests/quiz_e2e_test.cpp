@@ -1,9 +1,14 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The real quiz, typed at in a pseudo-terminal and read back through a terminal emulator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -12,6 +17,7 @@
 #include "tests/harness/latin1_locale.h"
 #include "tests/harness/piped_run.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
 namespace {
@@ -232,7 +238,6 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
     }
 }
 
-// Alt+N is a two-code key: 0 answers question 2, its scan code 49 ('1') question 3 at once.
 // In a Latin-1 locale, in an 8-bit terminal: Latin-1 bytes, ASCII stand-ins,
 // and no byte that the terminal takes for a control, so Esc's echo keeps the
 // block's lines apart; a typed ä (0xE4) is read as ä.
@@ -266,20 +271,91 @@ TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
     EXPECT_EQ(first_blocks, expected);
 }
 
+// A key that a PC gives as two codes answers two questions: the zero character
+// question 2, the scan code question 3 at once.
 TEST(QuizEndToEnd, TwoCodeKeyAnswersTwoQuestions) {
-    PtySession quiz(program_path("quiz"));
-    quiz.type("1\x1bn");
-    ASSERT_TRUE(quiz.wait_for_text("3) Kreikka"));
-    const std::vector<std::string> lines = quiz.screen().all_lines();
-    const auto header2 = std::find(lines.begin(), lines.end(), "Kysymys 2");
-    const auto header3 = std::find(lines.begin(), lines.end(), "Kysymys 3");
-    ASSERT_NE(header2, lines.end());
-    ASSERT_NE(header3, lines.end());
-    EXPECT_EQ(*(header2 + 6), "") << "the zero character shows as an empty cell";
-    EXPECT_EQ(*(header2 + 8), "YOU SUCK!");
-    EXPECT_EQ(*(header3 + 6), "1");
-    EXPECT_EQ(*(header3 + 8), "HEY YOUR RIGHT!");
-    EXPECT_EQ(*(header3 + 10), "Tyypillä on about 2 oikeeta vastausta.");
+    const struct {
+        const char* name;
+        std::string key;
+        const char* second_code_echo;
+        const char* second_verdict;
+        const char* count_after;
+    } cases[] = {
+        {"Alt+N: scan code 49, '1'", "\x1bn", "1", "HEY YOUR RIGHT!", "Tyypillä on about 2 oikeeta vastausta."},
+        {"NUL (Ctrl+Space, Ctrl+2): scan code 3, shown as its glyph", std::string(1, '\0'), "♥", "YOU SUCK!",
+         "Tyypillä on about 1 oikeeta vastausta."},
+    };
+    for (const auto& c : cases) {
+        PtySession quiz(program_path("quiz"));
+        quiz.type("1" + c.key);
+        ASSERT_TRUE(quiz.wait_for_text("3) Kreikka")) << c.name << ": question 4 never came";
+        const std::vector<std::string> lines = quiz.screen().all_lines();
+        const auto header2 = std::find(lines.begin(), lines.end(), "Kysymys 2");
+        const auto header3 = std::find(lines.begin(), lines.end(), "Kysymys 3");
+        ASSERT_NE(header2, lines.end()) << c.name;
+        ASSERT_NE(header3, lines.end()) << c.name;
+        EXPECT_EQ(*(header2 + 6), "") << c.name << ": the zero character shows as an empty cell";
+        EXPECT_EQ(*(header2 + 8), "YOU SUCK!") << c.name;
+        EXPECT_EQ(*(header3 + 6), c.second_code_echo) << c.name;
+        EXPECT_EQ(*(header3 + 8), c.second_verdict) << c.name;
+        EXPECT_EQ(*(header3 + 10), c.count_after) << c.name;
+    }
+}
+
+// A shell script in a folder of its own that runs the quiz ($QUIZ) as
+// `command` does, for the redirections a user types.
+class QuizScript {
+public:
+    explicit QuizScript(const std::string& command) {
+        std::ofstream(path_) << "#!/bin/sh\n" << command << "\n";
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+
+    std::string path() const { return path_.string(); }
+    std::string output_path() const { return (directory_.path() / "output").string(); }
+    std::string output() const {
+        std::ifstream file(output_path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    TempDirectory directory_{"quiz-script"};
+    std::filesystem::path path_ = directory_.path() / "run";
+};
+
+// What the screen can show follows standard output, not the keyboard: from a
+// terminal's keyboard into a file or a pipe, the plain text of a piped run.
+TEST(QuizEndToEnd, OutputIntoAFileOrAPipeIsPlainTextThoughTheKeyboardIsATerminal) {
+    const std::string keys = right_answers() + "\r";
+    const std::string plain = run_with_pipes(program_path("quiz"), keys).output;
+    const struct {
+        const char* name;
+        const char* command;
+    } cases[] = {
+        {"into a file", "exec \"$QUIZ\" > \"$OUTPUT\""},
+        {"into a pipe", "\"$QUIZ\" | cat > \"$OUTPUT\""},
+    };
+    for (const auto& c : cases) {
+        const QuizScript script(c.command);
+        PtySession session(script.path(), {{"QUIZ", program_path("quiz")}, {"OUTPUT", script.output_path()}});
+        // Typed once the keyboard is in the quiz's mode, so that the terminal echoes none of it.
+        ASSERT_TRUE(session.wait_until([&] { return (session.mode().c_lflag & ICANON) == 0; })) << c.name;
+        session.type(keys);
+        EXPECT_EQ(session.wait_for_exit(30s), 0) << c.name;
+        EXPECT_EQ(script.output().find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
+        EXPECT_EQ(script.output(), plain) << c.name;
+        EXPECT_TRUE(same_mode(session.mode(), cooked_mode())) << c.name;
+    }
+}
+
+// The mirror: keys from a pipe, the screen a terminal, in colour.
+TEST(QuizEndToEnd, PipedKeysOntoATerminalGiveTheColourScreen) {
+    const QuizScript script("printf 1 | \"$QUIZ\"");
+    PtySession session(script.path(), {{"QUIZ", program_path("quiz")}});
+    EXPECT_EQ(session.wait_for_exit(), 255) << "the input's end after one answer";
+    expect_first_question_shown(session.screen());
+    EXPECT_EQ(session.screen().cell(1, 40).background, painted_black);
+    EXPECT_EQ(session.screen().row_text(10), "HEY YOUR RIGHT!");
 }
 
 TEST(QuizEndToEnd, EscAnswersAtOnceAndShowsItsGlyph) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The real quiz in a pseudo-terminal, typed at with seeded random bytes:
 // invalid UTF-8, whole and cut escape sequences, NUL, 0xFF, control
 // characters, long pastes. Whatever comes, it shows its 60 judged blocks and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "console/core/screen_writer.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,13 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"above 15 keeps the low bits and blinks", {{200, "x"}}, "\x1b[90;5mx"},
         {"blink ends when the colour has none", {{132, "a"}, {2, "b"}}, "\x1b[31;5ma\x1b[32;25mb"},
         {"blink alone changes", {{4, "a"}, {132, "b"}, {4, "c"}}, "\x1b[31ma\x1b[5mb\x1b[25mc"},
-        {"the longest change", {{132, "a"}, {15, "b"}}, "\x1b[31;5ma\x1b[97;25mb"},
+        {"bright after blinking normal", {{132, "a"}, {15, "b"}}, "\x1b[31;5ma\x1b[97;25mb"},
+        // The Linux console keeps the bold of a bright colour over a later normal one.
+        {"a normal colour after a bright one ends the intensity", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[22;34m-"},
+        {"bright after bright needs no 22", {{15, "a"}, {10, "b"}}, "\x1b[97ma\x1b[92mb"},
+        {"normal after normal needs no 22", {{2, "a"}, {1, "b"}}, "\x1b[32ma\x1b[34mb"},
+        {"blink alone after a bright colour needs no 22", {{12, "a"}, {140, "b"}}, "\x1b[91ma\x1b[5mb"},
+        {"the longest change", {{143, "a"}, {4, "b"}}, "\x1b[97;5ma\x1b[22;31;25mb"},
         {"the same colour again adds nothing", {{2, "a"}, {2, "b"}}, "\x1b[32mab"},
         {"a colour with no text after it shows nothing", {{14, ""}, {2, "a"}}, "\x1b[32ma"},
         {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\nb"},
@@ -142,14 +150,17 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
 }
 
 // The longest text, each glyph three bytes of UTF-8 and a wrap on a screen one
-// column wide, after a colour change and before a line end.
+// column wide, after the longest colour change and before a line end.
 TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
     console::ScreenWriter writer(console::ScreenKind::color, 1);
     console::ByteBuffer out;
-    writer.set_color(132);
+    writer.set_color(143);
+    writer.text("a", out);
+    out.clear();
+    writer.set_color(4);
     writer.text(std::string(console::counted_string::capacity, '\xC4'), out);
     writer.line_end(out);
-    EXPECT_EQ(out.size(), std::string_view("\x1b[31;5m").size() + 255 * std::string_view("─\r\n").size() + 2);
+    EXPECT_EQ(out.size(), std::string_view("\x1b[22;31;25m").size() + 255 * std::string_view("─\r\n").size() + 2);
     EXPECT_GT(out.room(), 0u);
 }
 
@@ -202,6 +213,38 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
     EXPECT_EQ(writer.column(), 0);
     writer.text("d", out);
     EXPECT_EQ(out.view(), "\x1b[31;5mabc\x1b[0m\x1b[40;48;5;16;25m\x1b[H\x1b[2J\x1b[31;5md");
+}
+
+// A run's modes on each kind of screen: entered, a clear and light green
+// text, left at a stop, entered again and more text, left at the end. Each
+// leaving gives the terminal's default attributes back, and the text after a
+// stop gets its colour again.
+TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
+    const std::string alt_on = "\x1b[?1036s\x1b[?1036h";
+    const std::string left = "\x1b[0m\x1b[?1036r";
+    const std::string black = "\x1b[40;48;5;16;25m";
+    const struct {
+        console::ScreenKind kind;
+        std::string expected;
+    } cases[] = {
+        {console::ScreenKind::color,
+         alt_on + "\x1b[0m" + black + "\x1b[H\x1b[2J\x1b[92;5ma" + left + alt_on + black + "\x1b[92;5mb" + left},
+        {console::ScreenKind::monochrome, alt_on + "\x1b[0m\x1b[H\x1b[2Ja" + left + alt_on + "b" + left},
+        {console::ScreenKind::plain, "ab"},
+    };
+    for (const auto& c : cases) {
+        console::ScreenWriter writer(c.kind, 80);
+        console::ByteBuffer out;
+        writer.enter_modes(out);
+        writer.clear(out);
+        writer.set_color(138);
+        writer.text("a", out);
+        writer.leave_modes(out);
+        writer.reenter_modes(out);
+        writer.text("b", out);
+        writer.leave_modes(out);
+        EXPECT_EQ(out.view(), c.expected) << "kind " << static_cast<int>(c.kind);
+    }
 }
 
 // Latin-1's glyphs as its bytes, the others as ASCII stand-ins.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The speaker service on the fake platform: delays keep one deadline on the
 // clock, the sound plays out before the program ends, and a break waits for
 // the end of a sweep.

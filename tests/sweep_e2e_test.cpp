@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The real sweep programs through the real ALSA library, with test
 // configurations for its default device: one that captures what is played to
 // a WAV file, and one with no usable device.
@@ -133,7 +135,8 @@ TEST(SweepPrograms, PlayTheirTonesForTheirNominalLengthAndPrintNothing) {
             const double frequency_hz = measured_frequency_hz(segment, capture.sample_rate_hz);
             // A millisecond holds only a few cycles; 1% still tells each tone from its neighbours.
             EXPECT_NEAR(frequency_hz, pc_timer_hz(tones[i]), pc_timer_hz(tones[i]) * 0.01) << "tone " << i + 1;
-            measured += " " + std::to_string(static_cast<int>(std::lround(frequency_hz)));
+            measured += ' ';
+            measured += std::to_string(std::lround(frequency_hz));
         }
         std::cout << sweep.program << ": " << capture.samples.size() << " samples at " << capture.sample_rate_hz
                   << " Hz (" << capture.samples.size() / samples_per_ms << " ms), " << run.elapsed.count()

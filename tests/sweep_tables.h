@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // What each sound-effect program must play: the tones of each iteration in
 // order, the delay after each tone and the tones' values after the loop.
 #pragma once

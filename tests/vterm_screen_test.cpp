@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The test harness's terminal emulator must read output the way a terminal does,
 // however the output is cut into reads.
 #include "tests/harness/vterm_screen.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The quiz in Debian's own xterm, on an X server of the test's own (Xvfb),
 // typed at with xdotool and read back from xterm's dump of its screen, which
 // gives each cell's colours as SGR sequences.
@@ -116,6 +118,9 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The line the shell writes after the quiz.
+constexpr std::string_view shell_text_after_quiz = "The shell after the quiz";
+
 struct XtermOptions {
     // Resources beyond the test's own, as -xrm gives them.
     std::vector<std::string> resources;
@@ -127,7 +132,8 @@ struct XtermOptions {
 
 // An Xvfb of its own, an 80x25 xterm on it running the quiz from a shell, and
 // the dump of xterm's screen on F12. After the quiz the shell writes its exit
-// code and waits in the terminal's cooked mode, where typed keys echo.
+// code to a file and a line to the terminal, and waits in the terminal's
+// cooked mode, where typed keys echo.
 // Each run ends every process it starts: xterm hangs up its shell and sleep
 // as it ends, and Xvfb removes its socket and lock. Xvfb runs with -noreset,
 // since a reset when xdotool's last call goes drops an xterm connecting then.
@@ -154,7 +160,8 @@ public:
         const std::string dump_path = (directory_.path() / "dump").string();
         // The shell ignores the break keys, so that it outlives the quiz they end.
         const std::string command = "trap '' INT QUIT; " + options.before_quiz + "\"$QUIZ\"; echo $? > " +
-                                    (directory_.path() / "exit_code").string() + "; exec sleep 600";
+                                    (directory_.path() / "exit_code").string() + "; echo '" +
+                                    std::string(shell_text_after_quiz) + "'; exec sleep 600";
         std::vector<std::string> arguments = {
             "xterm", "-display", display_, "-geometry", "80x25+0+0",
             "-xrm", "XTerm*printAttributes: 2",
@@ -323,7 +330,8 @@ std::uint32_t shown_background(const Cell& cell) {
 }
 
 // xterm as Debian ships it, black on white: the screen is painted black, on
-// which the quiz's colours keep their contrast.
+// which the quiz's colours keep their contrast; after a break the shell's text
+// is black on white again.
 TEST(Xterm, LightDefault) {
     XtermSession xterm({{}, {{"LC_ALL", "C.UTF-8"}}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
@@ -347,6 +355,22 @@ TEST(Xterm, LightDefault) {
         }
     }
     EXPECT_EQ(foregrounds, (std::set<int>{white, yellow, light_cyan, green, light_green, light_blue, red}));
+
+    // The quiz's last colour must not stay for the shell: light green on white is 1.4:1.
+    xterm.key("ctrl+c");
+    EXPECT_EQ(xterm.wait_for_quiz_exit(), 255);
+    const auto after = xterm.wait_for_row(std::string(shell_text_after_quiz));
+    ASSERT_TRUE(after);
+    for (const Row& row : *after) {
+        if (row_text(row) != shell_text_after_quiz) {
+            continue;
+        }
+        for (const Cell& cell : row) {
+            EXPECT_TRUE(cell.foreground == 0 && cell.background.empty() && !cell.blink)
+                << "the shell's text in the terminal's own colours, not SGR " << cell.foreground << " on "
+                << cell.background << " (" << contrast(shown_foreground(cell), shown_background(cell)) << ":1)";
+        }
+    }
 }
 
 // NO_COLOR: no colour at all, not even one the shell left set before the quiz.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page: one screen for the four programs, started from their links
 // (#quiz, #sweep1, ...); each start is a run of a fresh instance of the
 // program's WebAssembly module. This module wires the page's controls, the
@@ -9,8 +11,6 @@ import { Run } from "./run.mjs";
 import { Screen } from "./screen.mjs";
 
 const programNames = ["quiz", "sweep1", "sweep2", "sweep3"];
-// The quiz's last line: after it, the quiz waits for Enter.
-const quizFinalLine = "Made By: VARTEK & Pelmar";
 
 const statusLine = document.getElementById("status");
 const encoder = new TextEncoder();
@@ -25,6 +25,40 @@ function nextTurn(task) {
   queuedTasks.push(task);
   taskChannel.port2.postMessage(null);
 }
+
+// The page's interface for the browser tests and the bench; the page itself reads nothing of it. It
+// has the terminal, the latest run's record (`lastRun`: name, exitCode, sampleRate, the run's start and
+// end on performance.now(), the audio clock at its end, the count of samples handed to WebAudio), and
+// gives a "run" event with each new record before its program starts, so that a test can listen to
+// the run's own events (`record.run`: its writes, waits and samples) from its start.
+const testInterface = Object.assign(new EventTarget(), {
+  terminal,
+  lastRun: null,
+  report(run) {
+    const record = {
+      run,
+      name: run.name,
+      exitCode: null,
+      sampleRate: 0,
+      startedAt: performance.now(),
+      endedAt: null,
+      audioTimeAtEnd: null,
+      samplesHanded: 0,
+    };
+    run.addEventListener("samples", ({ detail }) => (record.samplesHanded += detail.samples.length));
+    run.addEventListener("end", ({ detail }) =>
+      Object.assign(record, {
+        exitCode: detail.exitCode,
+        sampleRate: run.sampleRate,
+        endedAt: performance.now(),
+        audioTimeAtEnd: audioContext()?.currentTime ?? null,
+      }),
+    );
+    this.lastRun = record;
+    this.dispatchEvent(new CustomEvent("run", { detail: record }));
+  },
+});
+window.tuperalomina = testInterface;
 
 let currentRun = null;
 // The program the latest start asked for: of starts that wait together for a run to end, only it goes on.
@@ -67,22 +101,22 @@ function compiledModule(name) {
 
 // The run whose program has not ended yet, if there is one.
 function runningRun() {
-  return currentRun && currentRun.endedAt === null ? currentRun : null;
+  return currentRun?.running ? currentRun : null;
 }
 
-function lineAboveCursor() {
-  const buffer = terminal.buffer.active;
-  return buffer.getLine(buffer.baseY + buffer.cursorY - 1)?.translateToString(true) ?? "";
-}
-
-// Once what the program wrote before its wait is on the screen.
-function showWaiting(run) {
-  terminal.write("", () => {
+// A wait for the user: once the first one has come, the site's copy for offline use may be fetched. A
+// wait for a line is a wait for Enter; said once what the program wrote before it is on the screen.
+function showWaiting(run, awaited) {
+  if (awaited === "key" || awaited === "line") {
     keepOfflineCopy();
-    if (run === runningRun() && run.name === "quiz" && lineAboveCursor() === quizFinalLine) {
-      showStatus("quiz: odottaa Enteriä / waits for Enter");
-    }
-  });
+  }
+  if (awaited === "line") {
+    terminal.write("", () => {
+      if (run === runningRun()) {
+        showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
+      }
+    });
+  }
 }
 
 function showEnd(run) {
@@ -108,9 +142,10 @@ async function start(name) {
       return;  // a later start has taken over, or an equal one has already begun
     }
   }
-  const run = new Run(name, { terminal, audioContext, nextTurn, onWaitForKeys: showWaiting });
+  const run = new Run(name, { terminal, audioContext, nextTurn });
+  run.addEventListener("wait", ({ detail }) => showWaiting(run, detail.for));
   currentRun = run;
-  window.tuperalomina.lastRun = run;
+  testInterface.report(run);
   markCurrentLink(name);
   showStatus(`${name}: käynnissä / running`);
   terminal.focus();
@@ -209,8 +244,6 @@ window.addEventListener("hashchange", () => {
 });
 window.addEventListener("keydown", unlockAudio, { capture: true });
 
-// For the curious and for the browser tests: the terminal and the last run.
-window.tuperalomina = { terminal, lastRun: null };
 
 const earlyKeys = encoder.encode(textOfKeys(window.keysBeforeStart ?? []));
 window.keysBeforeStart = null;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page's sound: one WebAudio context for all runs, opened in a user
 // gesture, and the scheduling of a run's samples on its clock.
 

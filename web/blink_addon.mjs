@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // An xterm.js addon that draws blinking text: xterm.js keeps the blink
 // attribute but does not draw it, so each run of blinking cells gets a
 // decoration in the background colour that comes and goes, all in one phase,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Runs before the page's modules: keeps the keys pressed until app.js takes
 // them, and says what to do where modules cannot load at all (from file://).
 window.keysBeforeStart = [];

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Keys typed but not yet read by the program, and the bytes a terminal sends
 // for keys pressed before the terminal emulator is there.
 

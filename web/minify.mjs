@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Writes the page's scripts and styles into the site as the browser fetches
 // them: app.js with every module it imports, xterm.js among them, as one file;

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Registers the service worker that keeps the site's copy for play without a
 // network (service_worker.js): once, and after the frame that shows what the

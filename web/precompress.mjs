@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Writes FILE.gz and FILE.br beside each FILE given, compressed as far as
 // each format goes, for servers that send them by the browser's Accept-Encoding.
 // The output depends on the input alone (gzip's header holds no time or name).

@@ -1,11 +1,22 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // One start of one program, from loading to its exit code, and the host
 // object through which its console edges reach the page (see
 // console/web/web_host.js). A run listens to the screen only while it lasts.
+//
+// A run is an EventTarget that tells what its program does:
+//   "write"   {bytes}           what it wrote in one turn, handed to the terminal as one write
+//   "wait"    {for}             it waits for "key", "line", "time" or "sound"
+//   "samples" {samples, until}  16-bit samples handed to WebAudio, which play until `until` on the audio clock (s)
+//   "end"     {exitCode}        it has ended: its exit code, or null when it crashed or could not start
 import { SampleScheduler } from "./audio.mjs";
 import { KeyQueue } from "./key_queue.mjs";
 
 // Keys handed to the program without returning to the page, so that a long paste cannot freeze it.
 export const bytesPerTurn = 4096;
+// The most bytes a terminal sends for one key (Ctrl+Shift+F12 is ESC [ 2 4 ; 6 ~): as many
+// or fewer wake the program in the key's own event, more (a paste) in a turn of their own.
+export const keyBytesAtMost = 8;
 
 const encoder = new TextEncoder();
 
@@ -14,27 +25,37 @@ function isBreakKey(event) {
   return event.key === "Cancel" || (event.ctrlKey && event.code === "Pause");
 }
 
-export class Run {
+// The chunks as one array.
+function joined(chunks) {
+  const all = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, at);
+    at += chunk.length;
+  }
+  return all;
+}
+
+export class Run extends EventTarget {
   // `terminal`: the xterm.js terminal; `audioContext()`: the page's context or null;
-  // `nextTurn(task)`: runs the task in a later turn of the event loop;
-  // `onWaitForKeys(run)`: told when the program waits for keys with no time limit.
-  constructor(name, { terminal, audioContext, nextTurn, onWaitForKeys = () => {} }) {
+  // `nextTurn(task)`: runs the task in a later turn of the event loop.
+  constructor(name, { terminal, audioContext, nextTurn }) {
+    super();
     this.name = name;
     this.terminal = terminal;
     this.audioContext = audioContext;
     this.nextTurn = nextTurn;
-    this.onWaitForKeys = onWaitForKeys;
     this.keys = new KeyQueue();
     this.breakFlag = false;
+    // The program's wait for keys: how to wake it, and its time limit's timer.
     this.waiter = null;
     this.bytesThisTurn = 0;
+    // What the program has written in this turn, not yet handed to the terminal.
+    this.output = [];
+    this.running = true;
     this.exitCode = null;
     this.sampleRate = 0;
-    this.samples = [];
     this.scheduler = null;
-    this.startedAt = performance.now();
-    this.endedAt = null;
-    this.audioTimeAtEnd = null;
     this.ended = new Promise((resolve) => {
       this.resolveEnded = resolve;
     });
@@ -60,9 +81,11 @@ export class Run {
     }
   }
 
+  // One key's bytes continue a program that waits for keys before the key's event returns, so that
+  // what it writes is drawn in the next frame; a paste waits for a turn of its own.
   type(bytes) {
     this.keys.push(bytes);
-    this.wakeWaiter(true);
+    this.wakeWaiter(true, { now: bytes.length > 0 && bytes.length <= keyBytesAtMost });
   }
 
   requestBreak() {
@@ -71,15 +94,19 @@ export class Run {
     this.wakeWaiter(true);
   }
 
-  wakeWaiter(keysCame) {
+  // By default in a new turn of the event loop: the page draws and takes events between two waits.
+  wakeWaiter(keysCame, { now = false } = {}) {
     const waiter = this.waiter;
     if (!waiter) {
       return;
     }
     this.waiter = null;
     clearTimeout(waiter.timer);
-    // A new turn of the event loop: the page draws and takes events between two waits.
-    this.nextTurn(() => this.resume(waiter.wakeUp, keysCame));
+    if (now) {
+      this.resume(waiter.wakeUp, keysCame);
+    } else {
+      this.nextTurn(() => this.resume(waiter.wakeUp, keysCame));
+    }
   }
 
   // Continues the program; its exit unwinds out of it as an ExitStatus, which ends the run.
@@ -94,19 +121,38 @@ export class Run {
     }
   }
 
-  // The program's exit code, or null when it crashed or could not start.
-  finish(exitCode) {
-    if (this.endedAt !== null) {
+  // Hands what the program wrote in this turn to the terminal, in one write: xterm.js parses the
+  // first write after a key at once, and defers the rest to a later task.
+  flush() {
+    if (this.output.length === 0) {
       return;
     }
+    const bytes = this.output.length === 1 ? this.output[0] : joined(this.output);
+    this.output = [];
+    this.terminal.write(bytes);
+    this.dispatchEvent(new CustomEvent("write", { detail: { bytes } }));
+  }
+
+  // Ends a turn of the program, which now waits for `awaited`.
+  startWait(awaited) {
+    this.flush();
+    this.dispatchEvent(new CustomEvent("wait", { detail: { for: awaited } }));
+  }
+
+  // The program's exit code, or null when it crashed or could not start.
+  finish(exitCode) {
+    if (!this.running) {
+      return;
+    }
+    this.flush();
+    this.running = false;
     this.exitCode = exitCode;
-    this.endedAt = performance.now();
-    this.audioTimeAtEnd = this.audioContext()?.currentTime ?? null;
     clearTimeout(this.waiter?.timer);
     this.waiter = null;
     for (const listener of this.listeners.splice(0)) {
       listener.dispose();
     }
+    this.dispatchEvent(new CustomEvent("end", { detail: { exitCode } }));
     this.resolveEnded(exitCode);
   }
 
@@ -115,25 +161,9 @@ export class Run {
     this.finish(null);
   }
 
-  // Where the last sample scheduled ends, in frames of the audio clock.
-  get nextFrame() {
-    return this.scheduler?.nextFrame ?? 0;
-  }
-
-  // Samples handed to WebAudio in this run, as one array.
-  allSamples() {
-    const all = new Int16Array(this.samples.reduce((sum, chunk) => sum + chunk.length, 0));
-    let at = 0;
-    for (const chunk of this.samples) {
-      all.set(chunk, at);
-      at += chunk.length;
-    }
-    return all;
-  }
-
   host() {
     return {
-      write: (bytes) => this.terminal.write(bytes),
+      write: (bytes) => this.output.push(bytes),
       take: (capacity) => {
         if (this.bytesThisTurn >= bytesPerTurn) {
           return new Uint8Array(0);
@@ -142,7 +172,10 @@ export class Run {
         this.bytesThisTurn += bytes.length;
         return bytes;
       },
-      wait: (timeoutMs, wakeUp) => {
+      // `awaited`: "key" or "line"; `timeoutMs` < 0: no time limit.
+      wait: (awaited, timeoutMs, wakeUp) => {
+        this.startWait(awaited);
+        // Set only now: keys typed while the wait was told of are taken in the next turn.
         this.waiter = { wakeUp, timer: null };
         if (!this.keys.empty || this.breakFlag) {
           this.wakeWaiter(true);
@@ -151,8 +184,6 @@ export class Run {
             this.waiter = null;
             this.resume(wakeUp, false);
           }, timeoutMs);
-        } else {
-          this.onWaitForKeys(this);
         }
       },
       breakRequested: () => this.breakFlag,
@@ -164,11 +195,17 @@ export class Run {
         return this.sampleRate;
       },
       audioWrite: (samples) => {
-        this.samples.push(samples);
         this.scheduler.play(samples);
+        this.dispatchEvent(new CustomEvent("samples", { detail: { samples, until: this.scheduler.nextFrame / this.sampleRate } }));
       },
-      audioDrain: (wakeUp) => this.whenPlayed(() => this.resume(wakeUp)),
-      sleep: (ms, wakeUp) => this.sleep(ms, () => this.resume(wakeUp)),
+      audioDrain: (wakeUp) => {
+        this.startWait("sound");
+        this.whenPlayed(() => this.resume(wakeUp));
+      },
+      sleep: (ms, wakeUp) => {
+        this.startWait("time");
+        this.sleep(ms, () => this.resume(wakeUp));
+      },
     };
   }
 

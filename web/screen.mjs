@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The screen: one xterm.js terminal for all runs, in the PC's colours and
 // font, with blinking text drawn by its addon, sized to fit its box.
 import { BlinkAddon } from "./blink_addon.mjs";

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Serves the built site on localhost, as a static web host would: each file
 // with its type, the copy the build compressed for the browser's
 // Accept-Encoding, validators so that a browser revalidates instead of

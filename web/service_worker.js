@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Keeps a copy of the site so that, after a first visit, the programs play
 // with no network, or with one that never answers: each of the site's files
 // is answered from the copy at once, with no wait on the network. A new build

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Writes the service worker into the site with the digest of the site's
 // files in place of "SITE_DIGEST": a build that changes any file changes the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 """Writes a WOFF2 font holding only the glyphs the console can show: the 256
 characters of code page 437, as listed in console/core/cp437.h. Its modified
 time is SOURCE_DATE_EPOCH when that is set (fontTools reads it), so that the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Bytes appended into a fixed array: what one console operation writes, or
 // what one read of the keyboard brings. No heap.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal's character set: the bytes each code page 437 glyph is written
 // as, and the code page 437 byte each typed byte is read as. Pure: the set's
 // own encoding comes in as a function.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // A text of 0 to 255 code page 437 bytes, held with its length, copied by value.
 #pragma once
 

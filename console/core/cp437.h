@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph of every byte, and the byte of every glyph.
 #pragma once
 
@@ -47,7 +49,7 @@ constexpr std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     if (character < 0x80) {
         return static_cast<std::uint8_t>(character);
     }
-    for (int byte = 1; byte < 256; ++byte) {
+    for (std::size_t byte = 1; byte < cp437_glyphs.size(); ++byte) {
         if (byte >= 0x20 && byte < 0x7F) {
             continue;
         }

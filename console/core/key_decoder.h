@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Bytes from the keyboard in, PC keys out: the terminal's character set to
 // code page 437, escape sequences to scan codes. Pure: no read(), no clock.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // What the screen can show, chosen from the output and the environment. Pure.
 #pragma once
 

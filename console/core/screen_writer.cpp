@@ -1,8 +1,8 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "console/core/screen_writer.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
 
 #include "console/core/control_bytes.h"
 #include "console/core/terminal_modes.h"
@@ -13,15 +13,12 @@ namespace {
 using namespace control_bytes;
 
 constexpr std::uint8_t blink_bit = 0x80;
-// The longest colour change: Esc [ 97 ; 25 m.
-constexpr std::size_t sgr_capacity = 8;
-// The PC numbers its colours blue-first (1 blue, 4 red), ANSI red-first.
-constexpr int ansi_color_of_pc_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int foreground_sgr(int pc_color) {
-    const int ansi = ansi_color_of_pc_color[pc_color & 7];
-    return pc_color < 8 ? 30 + ansi : 90 + ansi;
-}
+// The longest colour change: Esc [ 22 ; 31 ; 25 m.
+constexpr std::size_t sgr_capacity = 11;
+// The SGR foreground of each PC colour: the PC numbers its colours blue-first
+// (1 blue, 4 red), ANSI red-first; 8-15 are the bright ones.
+constexpr std::string_view foreground_sgr[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                                                 "90", "94", "92", "96", "91", "95", "93", "97"};
 }  // namespace
 
 ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset)
@@ -47,9 +44,7 @@ void ScreenWriter::set_color(std::uint8_t color) {
 
 void ScreenWriter::clear(ByteBuffer& out) {
     if (is_terminal_) {
-        out.append(attributes_reset);
-        shown_foreground_ = -1;
-        shown_blink_ = false;
+        reset_attributes(out);
         // Terminals fill the cleared screen with the current background: the
         // PC's black keeps its colours legible on a light terminal too.
         if (shows_color_) {
@@ -105,12 +100,18 @@ void ScreenWriter::reenter_modes(ByteBuffer& out) {
 }
 
 void ScreenWriter::leave_modes(ByteBuffer& out) {
-    if (shows_color_) {
-        out.append(default_background);
-    }
     if (is_terminal_) {
+        // The shell's text after us comes in the terminal's own colours; what
+        // is on the screen keeps ours. The colour wanted shows again with the next text.
+        reset_attributes(out);
         out.append(meta_sends_escape_restored);
     }
+}
+
+void ScreenWriter::reset_attributes(ByteBuffer& out) {
+    out.append(attributes_reset);
+    shown_foreground_ = -1;
+    shown_blink_ = false;
 }
 
 void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
@@ -130,15 +131,22 @@ void ScreenWriter::apply_color(ByteBuffer& out) {
     // Built in place: this runs before the first glyph after every colour change.
     char sequence[sgr_capacity] = {'\x1b', '['};
     char* end = sequence + 2;
-    if (wanted_foreground_ != shown_foreground_) {
-        end = std::to_chars(end, std::end(sequence), foreground_sgr(wanted_foreground_)).ptr;
-    }
-    if (wanted_blink_ != shown_blink_) {
+    const auto append = [&](std::string_view parameter) {
         if (end != sequence + 2) {
             *end++ = ';';
         }
-        const std::string_view blink = wanted_blink_ ? "5" : "25";
-        end = std::copy(blink.begin(), blink.end(), end);
+        end = std::copy(parameter.begin(), parameter.end(), end);
+    };
+    if (wanted_foreground_ != shown_foreground_) {
+        // The Linux console shows 90-97 as bold and colour, and a later 30-37
+        // keeps the bold: a normal colour after a bright one ends it (22).
+        if (shown_foreground_ >= 8 && wanted_foreground_ < 8) {
+            append("22");
+        }
+        append(foreground_sgr[wanted_foreground_]);
+    }
+    if (wanted_blink_ != shown_blink_) {
+        append(wanted_blink_ ? "5" : "25");
     }
     *end++ = 'm';
     out.append(std::string_view(sequence, static_cast<std::size_t>(end - sequence)));

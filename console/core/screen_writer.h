@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Code page 437 bytes and colours in, terminal bytes out. Pure: it tracks the
 // cursor column and the colour the terminal shows, and writes nothing itself.
 #pragma once
@@ -34,7 +36,8 @@ public:
     // The terminal's modes while the program holds the screen: xterm's "meta
     // sends Escape", and on a colour screen the black background. Entered
     // before the first clear, which paints the black itself; entered again
-    // with the black after a stop; left for the user's own.
+    // with the black after a stop; left for the user's own, with the
+    // terminal's default attributes (colours, blink) for what comes after.
     void enter_modes(ByteBuffer& out);
     void reenter_modes(ByteBuffer& out);
     void leave_modes(ByteBuffer& out);
@@ -43,6 +46,8 @@ public:
 
 private:
     void put_glyph(std::uint8_t byte, ByteBuffer& out);
+    // The terminal's default attributes, and the colour shown is theirs.
+    void reset_attributes(ByteBuffer& out);
     // Writes the SGR sequence that turns the shown colour into the wanted one.
     void apply_color(ByteBuffer& out);
 

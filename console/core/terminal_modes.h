@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The sequences that set the terminal's modes for the program's run and give
 // the user's own back at every ending.
 #pragma once
@@ -13,16 +15,18 @@ namespace console {
 inline constexpr std::string_view meta_sends_escape_on = "\x1b[?1036s\x1b[?1036h";
 inline constexpr std::string_view meta_sends_escape_restored = "\x1b[?1036r";
 
-// The PC's black screen on a colour terminal, and the terminal's own
-// background back; the foreground last set stays, as on the PC. The black is
-// the 256-colour cube's (48;5;16): rxvt-unicode draws blinking text on the
-// bright version of a palette background (red on grey, hardly legible), and
-// colour schemes recolour palette 0. A terminal with only the 16 colours gets
+// The PC's black screen on a colour terminal. The black is the 256-colour
+// cube's (48;5;16): rxvt-unicode draws blinking text on the bright version of
+// a palette background (red on grey, hardly legible), and colour schemes
+// recolour palette 0. A terminal with only the 16 colours gets
 // palette 0 from the 40, and the 25 undoes the blink it may read in the 5.
 inline constexpr std::string_view black_background = "\x1b[40;48;5;16;25m";
-inline constexpr std::string_view default_background = "\x1b[49m";
 
-// The terminal's default attributes: a reset, which is not a colour.
+// The terminal's default attributes: a reset, which is not a colour. Written
+// before a clear, and at every end and stop, where the terminal's own
+// background comes back: the foreground last set would stay, and the PC's
+// colours on a light background leave the shell's text illegible (light green
+// on white is 1.4:1).
 inline constexpr std::string_view attributes_reset = "\x1b[0m";
 
 }  // namespace console

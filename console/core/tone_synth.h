@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Tones and durations in, 16-bit samples out: the PC speaker's square wave,
 // band-limited. Pure: no device, no clock.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The audio edge on the fake platform: a device that keeps every sample and
 // notes each drain, at the virtual time it happens.
 #include "console/audio_device.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The clock edge on the fake platform: the virtual clock, which a wait moves
 // on at once to its deadline and the wake-up latency after it.
 #include "console/clock.h"

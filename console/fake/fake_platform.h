@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The edges of a platform that exists only in tests: a terminal whose keys
 // arrive at scripted times and whose writes are recorded, a virtual clock that
 // moves only when the services wait, an audio device that records what it is

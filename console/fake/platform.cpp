@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 #include "console/fake/fake_platform.h"
 
 #include "console/fake/state.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The process edge on the fake platform: the end runs the handlers, as exit
 // does, and is then thrown to the test instead of ending its process.
 #include "console/process.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The fake platform's state, shared by its edges: for console/fake/ only.
 #pragma once
 

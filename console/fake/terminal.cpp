@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge on the fake platform: keys arrive at their scripted times
 // on the virtual clock, a break and a stop at their own, and every write is
 // recorded.
@@ -34,7 +36,7 @@ void terminal_write(std::string_view bytes) { fake::record(Event::Kind::write).b
 // Waits on the virtual clock for whichever comes first of the next arrival,
 // the break and the stop, up to the timeout; with nothing more scripted the
 // keyboard input has ended.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
     fake::State& state = fake::state();
     if (break_requested()) {
         return ReadResult::interrupted;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The audio edge on Linux: ALSA's default playback device, 16-bit mono, with
 // a buffer of about 10 ms. Underruns and signals are recovered from, a device
 // that fails for good is closed, and ALSA's own error messages are kept off

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The clock edge on Linux: CLOCK_MONOTONIC, and clock_nanosleep to an
 // absolute deadline, taken up again after each signal.
 #include "console/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The locale's character set on Linux: its codeset, from nl_langinfo, turned
 // into a Charset through glibc's converter (iconv).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The character set a locale's codeset names (as nl_langinfo(CODESET) gives
 // it), through glibc's converter: the Linux terminal's, and its tests'.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge on Linux: termios, the signals, and reads and writes on
 // standard input and output. The program's mode is raw mode (no echo, no line
 // buffering, the terminal's signal keys kept; no output processing unless the
@@ -74,12 +76,12 @@ void enter_raw_mode() {
         return;
     }
     termios raw = terminal.saved_mode;
-    raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_iflag &= ~tcflag_t{ICRNL | INLCR | IGNCR | IXON | ISTRIP};
     // A plain screen's bare line feeds need the output processing.
     if (terminal.screen_kind != ScreenKind::plain) {
-        raw.c_oflag &= ~OPOST;
+        raw.c_oflag &= ~tcflag_t{OPOST};
     }
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+    raw.c_lflag &= ~tcflag_t{ECHO | ICANON | IEXTEN};
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead before start are answers too.
@@ -158,7 +160,12 @@ void terminal_write(std::string_view bytes) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno != EINTR && errno != EAGAIN) {
+        } else if (errno == EAGAIN) {
+            // A non-blocking output (a parent can leave it so) is full: wait
+            // until it takes more rather than trying again at once.
+            pollfd output{STDOUT_FILENO, POLLOUT, 0};
+            poll(&output, 1, -1);
+        } else if (errno != EINTR) {
             terminal.output_gone = true;
             terminal.break_flag = 1;
         }
@@ -167,7 +174,7 @@ void terminal_write(std::string_view bytes) {
 
 // The handled signals are blocked but for the wait itself (ppoll), so that
 // none comes between looking at the flags and waiting.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);

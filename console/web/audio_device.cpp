@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The audio edge in a browser: the page's WebAudio context, through the
 // functions of web_host.js.
 #include "console/audio_device.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The terminal edge in a browser: the page's terminal emulator is the screen
 // and its keys the keyboard, through the functions of web_host.js.
 #include "console/terminal.h"
@@ -6,8 +8,9 @@ extern "C" {
 void web_terminal_write(const char* bytes, unsigned long length);
 // Moves up to `capacity` typed bytes into `buffer`; the count moved.
 int web_terminal_take(char* buffer, int capacity);
-// Returns to the page until keys or a break come (1) or the time runs out (0).
-int web_terminal_wait(int timeout_ms);
+// Returns to the page until keys or a break come (1) or the time runs out (0);
+// `line` says what the program waits for: a line (1) or a key (0).
+int web_terminal_wait(int timeout_ms, int line);
 int web_break_requested();
 void web_terminal_discard_input();
 }
@@ -38,7 +41,7 @@ bool break_requested() { return web_break_requested() != 0; }
 
 void terminal_write(std::string_view bytes) { web_terminal_write(bytes.data(), bytes.size()); }
 
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
+ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading) {
     for (;;) {
         if (break_requested()) {
             return ReadResult::interrupted;
@@ -49,7 +52,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms) {
             bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             return ReadResult::bytes;
         }
-        if (web_terminal_wait(timeout_ms) == 0) {
+        if (web_terminal_wait(timeout_ms, reading == Reading::line ? 1 : 0) == 0) {
             return ReadResult::timed_out;
         }
     }

@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The browser edges' calls into the page: each forwards to the host object
 // that the page hands to the program when it starts it (Module.host). The
-// waits suspend the program through Asyncify until the host wakes it.
+// waits suspend the program through Asyncify until the host wakes it, and
+// say what the program waits for: a key, a line, time or the sound.
 mergeInto(LibraryManager.library, {
   web_terminal_write: function (bytes, length) {
     Module.host.write(HEAPU8.slice(bytes, bytes + length));
@@ -10,9 +13,10 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(bytes, buffer);
     return bytes.length;
   },
-  web_terminal_wait: function (timeoutMs) {
+  web_terminal_wait: function (timeoutMs, line) {
+    const awaited = line ? "line" : "key";
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.host.wait(timeoutMs, function (keysCame) { wakeUp(keysCame ? 1 : 0); });
+      Module.host.wait(awaited, timeoutMs, function (keysCame) { wakeUp(keysCame ? 1 : 0); });
     });
   },
   web_break_requested: function () {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // Built twice by the tests: a text code page 437 has must build, one it lacks must not.
 #include "console/core/counted_string.h"
 

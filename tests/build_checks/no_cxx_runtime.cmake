@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
 # Fails when a program needs the C++ runtime library at run time: its dynamic
 # section names libstdc++ (a heap allocation or an exception pulls it in).
 #   cmake -DREADELF=readelf "-DPROGRAMS=bin/quiz;bin/sweep1" -P no_cxx_runtime.cmake

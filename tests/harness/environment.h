@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The environment the harness starts programs with, and the places of this
 // build's programs and of the tests' data, which the test runner sets in it.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The Latin-1 locale compiled by localedef.
 #include "tests/harness/latin1_locale.h"

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // A Finnish locale in ISO-8859-1, compiled by localedef into a directory of
 // its own, for programs started with LOCPATH set to it.

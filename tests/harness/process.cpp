@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one launcher: fork, the standard streams put in place, exec;
 // and the wait for the child's end.
@@ -11,7 +12,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -119,6 +123,14 @@ void ChildProcess::end(int signal_number) {
         kill(pid_, signal_number);
         reap(0);
     }
+}
+
+// The letter after the command name in /proc/PID/stat, which is in parentheses.
+char process_state(pid_t pid) {
+    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
 }
 
 ChildProcess start_process(const Command& command, const StandardStreams& streams) {

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one launcher: a program started with changes to its
 // environment and its standard streams where the test wants them, and waited
@@ -106,6 +107,9 @@ private:
     std::optional<int> exit_code_;
     double cpu_seconds_ = 0;
 };
+
+// The state letter /proc shows for the process: R running, S sleeping, T stopped, Z ended...; '?' when there is none.
+char process_state(pid_t pid);
 
 // Starts the command in a child process with its standard streams as given.
 ChildProcess start_process(const Command& command, const StandardStreams& streams = {});

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal (forkpty), led by itself or by a
 // shell's part played by a forked copy of the test.
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "tests/harness/wait.h"
@@ -191,13 +190,7 @@ void PtySession::read_for(std::chrono::milliseconds duration) {
     ::wait_until(duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });
 }
 
-// The state letter of /proc/PID/stat: after the command name, which is in parentheses.
-bool PtySession::stopped() const {
-    std::ifstream stat_file("/proc/" + std::to_string(program_pid_) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(stat_file), std::istreambuf_iterator<char>()};
-    const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'T';
-}
+bool PtySession::stopped() const { return process_state(program_pid_) == 'T'; }
 
 termios PtySession::mode() const {
     termios mode{};

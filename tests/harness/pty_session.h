@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal, types keys into it and reads its screen
 // back through a terminal emulator, as a user at a terminal would.

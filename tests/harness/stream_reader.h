@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one reader: takes in what programs write to the harness's ends
 // of their terminal or pipes, and feeds a pipe its input meanwhile.

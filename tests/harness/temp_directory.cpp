@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // A directory of its own, made by mkdtemp and removed with what it holds.
 #include "tests/harness/temp_directory.h"

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // A directory of this process's own under the system's temporary folder
 // (TMPDIR, else /tmp), made by mkdtemp and removed with what it holds when

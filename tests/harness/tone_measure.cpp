@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Zero crossings and the frequency they give.
 #include "tests/harness/tone_measure.h"

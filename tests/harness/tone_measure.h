@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Measuring a square wave from its samples, as an oscilloscope would: by its
 // zero crossings.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The libvterm screen behind VtermScreen.
 #include "tests/harness/vterm_screen.h"
@@ -126,13 +127,19 @@ std::string VtermScreen::screen_text() const {
     return text;
 }
 
-int VtermScreen::pen_background() const {
+ScreenCell VtermScreen::pen() const {
+    VTermState* state = vterm_obtain_state(terminal_);
+    VTermValue foreground{};
     VTermValue background{};
-    vterm_state_get_penattr(vterm_obtain_state(terminal_), VTERM_ATTR_BACKGROUND, &background);
-    if (VTERM_COLOR_IS_INDEXED(&background.color) && !VTERM_COLOR_IS_DEFAULT_BG(&background.color)) {
-        return background.color.indexed.idx;
-    }
-    return -1;
+    VTermValue blink{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    VTermScreenCell cell{};
+    cell.fg = foreground.color;
+    cell.bg = background.color;
+    cell.attrs.blink = blink.boolean ? 1 : 0;
+    return to_screen_cell(cell);
 }
 
 int VtermScreen::cursor_row() const {

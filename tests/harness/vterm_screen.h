@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // A terminal emulator (libvterm) that test output is fed into, read back cell by cell.
 #pragma once
@@ -41,8 +42,8 @@ public:
     // Every line that scrolled off the top, oldest first, then the screen's rows.
     std::vector<std::string> all_lines() const;
     std::string screen_text() const;
-    // The background that text written now gets: -1 for the terminal's default.
-    int pen_background() const;
+    // The colours and blink that text written now gets; its glyph a blank.
+    ScreenCell pen() const;
     int cursor_row() const;
     int cursor_column() const;
 

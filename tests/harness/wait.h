@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The harness's one wait: a condition looked at until it holds or a time limit
 // passes, with output read or a pause between two looks.

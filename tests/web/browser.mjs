@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The browser tests' fixture: the built site served on localhost, a browser
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
@@ -260,6 +262,22 @@ export function useBrowser() {
 export function referenceSamples(name, rate) {
   const bytes = reference("sweep-samples", name, String(rate));
   return Array.from({ length: bytes.length / 2 }, (_, i) => bytes.readInt16LE(2 * i));
+}
+
+// The samples the next run hands to WebAudio, and where on the audio clock they end, kept in the page's window.heard.
+export function listenForSamples(page) {
+  return page.evaluate(() => {
+    window.heard = { samples: [], until: 0 };
+    window.tuperalomina.addEventListener(
+      "run",
+      ({ detail: { run } }) =>
+        run.addEventListener("samples", ({ detail }) => {
+          window.heard.samples.push(...detail.samples);
+          window.heard.until = detail.until;
+        }),
+      { once: true },
+    );
+  });
 }
 
 // The quiz's keys and its last line, from the native build's sources.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page around the screen as a user meets it: its size in any window,
 // where the keys go, what the status says, and what a screen reader gets.
 import assert from "node:assert/strict";

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The page around the programs: keys typed while loading, a huge paste, a
 // background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
@@ -9,6 +11,7 @@ import {
   credits,
   engine,
   exitCode,
+  listenForSamples,
   newPage,
   openQuiz,
   questionHeaders,
@@ -59,7 +62,7 @@ describe("the page", () => {
     // A task queued again each time it runs while keys are left, in the queue of turns the run hands keys
     // over in: tasks from two message ports need not come in order (WebKit), those from one queue do.
     await page.evaluate((text) => {
-      const run = window.tuperalomina.lastRun;
+      const { run } = window.tuperalomina.lastRun;
       window.turnsWhilePasting = new Promise((resolve) => {
         let turns = 0;
         const turn = () => {
@@ -112,12 +115,10 @@ describe("the page", () => {
     };
     const page = await newPage(session, { initScript: throttleTimers });
     await page.goto(session.siteUrl);
+    await listenForSamples(page);
     await page.click('a[href="#sweep2"]');
     assert.equal(await exitCode(page), 0);
-    const { rate, samples } = await page.evaluate(() => ({
-      rate: window.tuperalomina.lastRun.sampleRate,
-      samples: Array.from(window.tuperalomina.lastRun.allSamples()),
-    }));
+    const { rate, samples } = await page.evaluate(() => ({ rate: window.tuperalomina.lastRun.sampleRate, samples: window.heard.samples }));
     assert.deepEqual(samples, referenceSamples("sweep2", rate));
   });
 
@@ -138,17 +139,9 @@ describe("the page", () => {
   test("two starts at once while a program runs: only the later one runs", async () => {
     const page = await openQuiz(session);
     await page.evaluate(() => {
-      const shared = window.tuperalomina;
-      let lastRun = shared.lastRun;
-      window.firstRun = lastRun;
+      window.firstRun = window.tuperalomina.lastRun;
       window.runsStarted = [];
-      Object.defineProperty(shared, "lastRun", {
-        get: () => lastRun,
-        set: (run) => {
-          lastRun = run;
-          window.runsStarted.push(run);
-        },
-      });
+      window.tuperalomina.addEventListener("run", ({ detail }) => window.runsStarted.push(detail));
       document.querySelector('a[href="#sweep1"]').click();
       document.querySelector('a[href="#sweep2"]').click();
     });

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The quiz in the page, played by typing into the terminal emulator and read back from its screen.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";

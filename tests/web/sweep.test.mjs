@@ -1,23 +1,38 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The three sweeps in the page: the samples handed to WebAudio and the run's length.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { can, engine, exitCode, newPage, referenceSamples, screenLines, textContent, useBrowser, waitUntil } from "./browser.mjs";
+import {
+  can,
+  engine,
+  exitCode,
+  listenForSamples,
+  newPage,
+  referenceSamples,
+  screenLines,
+  textContent,
+  useBrowser,
+  waitUntil,
+} from "./browser.mjs";
 
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
 const session = useBrowser();
 const noSound = `${engine} plays no sound on a machine without a sound device`;
 
+// The page's record of its latest run, with the samples it handed to WebAudio when listenForSamples was called before it started.
 function lastRun(page) {
   return page.evaluate(() => {
     const run = window.tuperalomina.lastRun;
     return {
       exitCode: run.exitCode,
       sampleRate: run.sampleRate,
-      samples: Array.from(run.allSamples()),
+      samplesHanded: run.samplesHanded,
+      samples: window.heard?.samples ?? [],
       lengthMs: run.endedAt - run.startedAt,
-      playedUntilS: run.nextFrame / run.sampleRate,
+      playedUntilS: window.heard?.until ?? 0,
       audioTimeAtEndS: run.audioTimeAtEnd,
     };
   });
@@ -28,16 +43,18 @@ describe("sweeps in the browser", () => {
     test(`${name} started from its link plays the tone synth's samples, then ends`, async (t) => {
       const page = await newPage(session);
       await page.goto(session.siteUrl);
+      await listenForSamples(page);
       await page.click(`a[href="#${name}"]`);
       assert.equal(await exitCode(page), 0);
       const run = await lastRun(page);
       assert.ok(run.lengthMs >= nominalLengthMs[name], `ended after ${run.lengthMs} ms`);
       if (!can.playSound) {
-        assert.deepEqual([run.sampleRate, run.samples.length], [0, 0]);
+        assert.deepEqual([run.sampleRate, run.samplesHanded, run.samples.length], [0, 0, 0]);
         t.skip(`${noSound}: it ran silent with its timing`);
         return;
       }
       assert.ok(run.sampleRate > 0, "the click allows sound");
+      assert.equal(run.samplesHanded, run.samples.length);
       assert.equal(run.samples.length, Math.round((nominalLengthMs[name] * run.sampleRate) / 1000));
       assert.deepEqual(run.samples, referenceSamples(name, run.sampleRate));
       assert.ok(run.audioTimeAtEndS >= run.playedUntilS, "the sound has played when the program ends");
@@ -47,6 +64,7 @@ describe("sweeps in the browser", () => {
   test("Ctrl+C during a sweep: the sweep plays to its end, then ^C and 255", async () => {
     const page = await newPage(session);
     await page.goto(session.siteUrl);
+    await listenForSamples(page);
     await page.click('a[href="#sweep2"]');
     await waitUntil(page, () => window.tuperalomina.lastRun?.name === "sweep2");
     await page.keyboard.press("Control+C");
@@ -62,7 +80,7 @@ describe("sweeps in the browser", () => {
     await page.goto(`${session.siteUrl}#sweep2`);
     assert.equal(await exitCode(page), 0);
     const run = await lastRun(page);
-    assert.deepEqual([run.sampleRate, run.samples.length], [0, 0]);
+    assert.deepEqual([run.sampleRate, run.samplesHanded], [0, 0]);
     assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
     assert.match(await textContent(page, "#status"), /exit code 0 .*without sound/);
   });

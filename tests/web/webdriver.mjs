@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // WebKitGTK for the browser tests: WebKitWebDriver on its own Xvfb display,
 // one WebDriver session (a fresh MiniBrowser) per page, spoken to over HTTP.
 import { spawn } from "node:child_process";

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The scheduling of a run's samples on the audio clock, against a recording stand-in for WebAudio.
 import assert from "node:assert/strict";
 import { test } from "node:test";

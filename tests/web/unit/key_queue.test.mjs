@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The key queue and the bytes of keys pressed before the terminal is there.
 import assert from "node:assert/strict";
 import { test } from "node:test";

@@ -1,10 +1,13 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // A run's host object as the console edges use it, against a stand-in for the
-// terminal: what it hands over per turn, the break key, waits, and the
-// listeners it leaves behind.
+// terminal: what it hands over per turn, which keys wake the program in their
+// own event, its writes and waits as the page gets them, the break key, and
+// the listeners it leaves behind.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { bytesPerTurn, Run } from "../../../web/run.mjs";
+import { bytesPerTurn, keyBytesAtMost, Run } from "../../../web/run.mjs";
 
 // The parts of an xterm.js terminal a run uses, counting the listeners on it.
 function fakeTerminal() {
@@ -62,13 +65,53 @@ test("a long paste is handed over at most one limit's worth per turn of the page
       if (run.keys.empty) {
         done();
       } else {
-        host.wait(-1, programTurn);
+        host.wait("key", -1, programTurn);
       }
     };
     programTurn();
   });
   assert.deepEqual(takenPerTurn, [bytesPerTurn, bytesPerTurn, 1808]);
   assert.equal(turns.count, 2, "the page had a turn between each two handovers");
+});
+
+test("one key's bytes wake a waiting program before the key's event returns; more bytes or a break in a later turn", async () => {
+  for (const { input, now } of [
+    { input: (terminal) => terminal.typeText("1"), now: true },
+    { input: (terminal) => terminal.typeText("ä"), now: true },
+    { input: (terminal) => terminal.typeText("\x1b[24;6~"), now: true },
+    { input: (terminal) => terminal.typeText("1".repeat(keyBytesAtMost + 1)), now: false },
+    { input: (terminal) => terminal.typeText("\x03"), now: false },
+    { input: (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: true }), now: false },
+  ]) {
+    const { host, terminal, turns } = newRun();
+    let woken = false;
+    const wokenLater = new Promise((resolve) => host.wait("key", -1, () => resolve((woken = true))));
+    input(terminal);
+    assert.deepEqual([woken, turns.count], now ? [true, 0] : [false, 1], String(input));
+    assert.equal(await wokenLater, true);
+  }
+});
+
+test("what the program writes in a turn reaches the terminal as one write when it waits, sleeps, drains or exits", async () => {
+  for (const { end, told } of [
+    { end: (host) => host.wait("key", -1, () => {}), told: "wait for key" },
+    { end: (host) => host.wait("line", -1, () => {}), told: "wait for line" },
+    { end: (host) => host.sleep(1, () => {}), told: "wait for time" },
+    { end: (host) => host.audioDrain(() => {}), told: "wait for sound" },
+    { end: (host, run) => run.finish(0), told: "end 0" },
+  ]) {
+    const { run, host, terminal } = newRun();
+    const events = [];
+    for (const type of ["write", "wait", "end"]) {
+      run.addEventListener(type, ({ detail }) => events.push({ write: `write ${detail.bytes}`, wait: `wait for ${detail.for}`, end: `end ${detail.exitCode}` }[type]));
+    }
+    host.write(Uint8Array.of(1, 2));
+    host.write(Uint8Array.of(3));
+    assert.deepEqual(terminal.written, [], "nothing before the turn ends");
+    end(host, run);
+    assert.deepEqual(terminal.written, [Uint8Array.of(1, 2, 3)], told);
+    assert.deepEqual(events, ["write 1,2,3", told]);
+  }
 });
 
 test("Ctrl+C in the keys, or the break key, requests a break and drops the keys typed", () => {
@@ -91,7 +134,7 @@ test("a wait ends when keys come, with true, or when its time is up, with false"
   const { host, terminal } = newRun();
   const woken = (timeoutMs, typed) =>
     new Promise((resolve) => {
-      host.wait(timeoutMs, resolve);
+      host.wait("key", timeoutMs, resolve);
       if (typed) {
         terminal.typeText(typed);
       }

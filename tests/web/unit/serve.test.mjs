@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
 // The local server, on a small site of its own: what it serves, what it
 // refuses, the precompressed copies, validators and the busy port.
 import assert from "node:assert/strict";
