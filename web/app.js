@@ -104,19 +104,18 @@ function runningRun() {
   return currentRun?.running ? currentRun : null;
 }
 
-// A wait for the user: once the first one has come, the site's copy for offline use may be fetched. A
-// wait for a line is a wait for Enter; said once what the program wrote before it is on the screen.
+// A wait for the user, once what the program wrote before it is on the screen: from the first one on, the
+// site's copy for offline use may be fetched; a wait for a line is a wait for Enter, said.
 function showWaiting(run, awaited) {
-  if (awaited === "key" || awaited === "line") {
+  if (awaited !== "key" && awaited !== "line") {
+    return;
+  }
+  terminal.write("", () => {
     keepOfflineCopy();
-  }
-  if (awaited === "line") {
-    terminal.write("", () => {
-      if (run === runningRun()) {
-        showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
-      }
-    });
-  }
+    if (awaited === "line" && run === runningRun()) {
+      showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
+    }
+  });
 }
 
 function showEnd(run) {
