@@ -1,6 +1,7 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# Installation, manual pages and the Debian package.
+# Installation (the programs, their manual pages, the quiz's menu entry, metainfo and
+# icons) and the Debian package.
 #
 # Debian's bsdgames already ships /usr/games/quiz and quiz(6), so the quiz is
 # installed under the game's own title, tuperalomina, with its manual page named

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The console services on any platform's edges: the screen writer and the key
+// decoder fed through the terminal edge, and every ending in one place.
 #include "console/console.h"
 
 #include <charconv>

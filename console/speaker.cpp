@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The speaker service on the audio and clock edges: tones rendered by the
+// synthesiser, delays held to one deadline in real time.
 #include "console/speaker.h"
 
 #include <chrono>

@@ -31,8 +31,13 @@ for compiler in "${compilers[@]}"; do
     done
 done
 
-printf '\n| build type | %s |\n|---|%s\n' "$(IFS='|'; echo "${compilers[*]}" | sed 's/|/ | /g')" \
-    "$(printf -- '---|%.0s' "${compilers[@]}")"
+header="| build type |"
+rule="|---|"
+for compiler in "${compilers[@]}"; do
+    header+=" $compiler |"
+    rule+="---|"
+done
+printf '\n%s\n%s\n' "$header" "$rule"
 for build_type in "${build_types[@]}"; do
     row="| $build_type |"
     for compiler in "${compilers[@]}"; do

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The terminal's character set, with the Linux edge's converter: glyphs written
+// in each 8-bit set, typed bytes read back.
 #include "console/core/charset.h"
 #include "console/linux/codeset.h"
 

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// Code page 437's glyph table against iconv, its UTF-8, and the counted string
+// and upper-casing built on it.
 #include "console/core/counted_string.h"
 #include "console/console.h"
 #include "console/core/cp437.h"

@@ -12,13 +12,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/harness/environment.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/wait.h"
 #include "tests/quiz_answers.h"
@@ -111,11 +110,6 @@ private:
     std::string path_;
     int fd_ = -1;
 };
-
-std::string capture_config_text() {
-    std::ifstream file(test_data_path("alsa-capture.conf"));
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 enum class Moment {
     first_question,   // the quiz shows question 1 and waits for its answer
@@ -222,7 +216,7 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
         case Moment::keyboard_at_end:
             break;
         case Moment::during_sweep:
-            ASSERT_TRUE(sound_config.hold_program(capture_config_text()));
+            ASSERT_TRUE(sound_config.hold_program(read_file(test_data_path("alsa-capture.conf"))));
             break;
     }
     if (c.moment != Moment::keyboard_at_end) {

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The key decoder with tables of keyboard bytes and the PC keys they give.
 #include "console/core/key_decoder.h"
 
 #include <gtest/gtest.h>

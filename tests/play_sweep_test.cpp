@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The sweep loop's calls and final values for each program and for wrap-around.
 #include "sweep/play_sweep.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The question bank's rules: numbering, keys, lengths, letters and the quoted texts.
 #include "quiz/question_bank.h"
 
 #include <gtest/gtest.h>

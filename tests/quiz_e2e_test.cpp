@@ -8,7 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,6 +16,7 @@
 #include "tests/harness/latin1_locale.h"
 #include "tests/harness/piped_run.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
@@ -313,10 +313,7 @@ public:
 
     std::string path() const { return path_.string(); }
     std::string output_path() const { return (directory_.path() / "output").string(); }
-    std::string output() const {
-        std::ifstream file(output_path(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
+    std::string output() const { return read_file(output_path()); }
 
 private:
     TempDirectory directory_{"quiz-script"};
@@ -342,8 +339,9 @@ TEST(QuizEndToEnd, OutputIntoAFileOrAPipeIsPlainTextThoughTheKeyboardIsATerminal
         ASSERT_TRUE(session.wait_until([&] { return (session.mode().c_lflag & ICANON) == 0; })) << c.name;
         session.type(keys);
         EXPECT_EQ(session.wait_for_exit(30s), 0) << c.name;
-        EXPECT_EQ(script.output().find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
-        EXPECT_EQ(script.output(), plain) << c.name;
+        const std::string output = script.output();
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
+        EXPECT_EQ(output, plain) << c.name;
         EXPECT_TRUE(same_mode(session.mode(), cooked_mode())) << c.name;
     }
 }

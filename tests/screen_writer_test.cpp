@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The screen writer, its byte buffer and the choice of screen kind, with tables
+// of cases and the bytes they give.
 #include "console/core/screen_writer.h"
 
 #include <gtest/gtest.h>

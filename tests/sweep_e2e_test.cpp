@@ -12,14 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tests/harness/environment.h"
 #include "tests/harness/piped_run.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/tone_measure.h"
 #include "tests/harness/wait.h"
@@ -73,8 +72,7 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t offset, std::s
 
 // The format and the samples of a WAV file: RIFF chunks, "fmt " then "data".
 Capture read_capture(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = read_file(path);
     Capture capture;
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
         ADD_FAILURE() << path << " is not a WAV file";

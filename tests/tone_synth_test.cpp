@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The synthesiser's samples: counts, frequencies, phase, level and aliasing.
 #include "console/core/tone_synth.h"
 
 #include <gtest/gtest.h>

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -25,6 +23,7 @@
 #include "tests/harness/environment.h"
 #include "tests/harness/latin1_locale.h"
 #include "tests/harness/process.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/vterm_screen.h"
 #include "tests/harness/wait.h"
@@ -111,11 +110,6 @@ std::vector<Row> parse_dump(std::string_view dump) {
         }
     }
     return rows;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The line the shell writes after the quiz.

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// How an 8-bit set writes each code page 437 glyph (its own byte, ASCII, or an
+// ASCII stand-in), and which glyph each of its typed bytes reads as.
 #include "console/core/charset.h"
 
 namespace console {

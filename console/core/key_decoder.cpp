@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The key decoder's states: UTF-8 or 8-bit bytes, Esc and its sequences, to PC keys.
 #include "console/core/key_decoder.h"
 
 #include <algorithm>

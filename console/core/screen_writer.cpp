@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The screen writer: glyphs in the terminal's set, SGR colours only where they
+// change, clearing, wrapping and the run's modes.
 #include "console/core/screen_writer.h"
 
 #include <algorithm>

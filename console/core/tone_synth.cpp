@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The square wave's band-limited steps, rendered sample by sample, and each delay's sample count.
 #include "console/core/tone_synth.h"
 
 #include <cmath>

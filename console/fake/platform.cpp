@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// The fake platform's controls for the tests, over the state its edges share.
 #include "console/fake/fake_platform.h"
 
 #include "console/fake/state.h"

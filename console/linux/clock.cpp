@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <ctime>
 
-namespace console {
+#include "console/linux/timespec.h"
 
-namespace {
-constexpr long nanoseconds_per_second = 1000000000L;
-}  // namespace
+namespace console {
 
 std::chrono::nanoseconds monotonic_now() {
     timespec now{};
@@ -20,8 +18,7 @@ std::chrono::nanoseconds monotonic_now() {
 }
 
 void sleep_until(std::chrono::nanoseconds deadline) {
-    const timespec until{static_cast<time_t>(deadline.count() / nanoseconds_per_second),
-                         static_cast<long>(deadline.count() % nanoseconds_per_second)};
+    const timespec until = timespec_of(deadline);
     // A signal (the break key) only sets a flag; the wait goes on to the deadline.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }

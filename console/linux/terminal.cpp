@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/linux/timespec.h"
 
 namespace console {
 
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int default_width_columns = 80;
 constexpr int read_chunk_bytes = 256;
-constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // All the edge's state: the signal handlers set its flags, everything else
 // happens outside them.
@@ -51,6 +51,17 @@ void on_stop(int) { terminal.stop_flag = 1; }
 void on_resume(int) { terminal.resume_flag = 1; }
 void on_resize(int) { terminal.resize_flag = 1; }
 
+// Each signal the edge handles, with its handler: SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT are a break.
+struct SignalHandler {
+    int signal_number;
+    void (*handler)(int);
+};
+constexpr SignalHandler signal_handlers[] = {
+    {SIGINT, on_break}, {SIGTERM, on_break}, {SIGHUP, on_break}, {SIGQUIT, on_break},
+    {SIGTSTP, on_stop}, {SIGCONT, on_resume}, {SIGWINCH, on_resize},
+};
+
 void install_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -62,12 +73,9 @@ void install_handler(int signal_number, void (*handler)(int)) {
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : break_signals) {
-        sigaddset(&set, signal_number);
+    for (const SignalHandler& handled : signal_handlers) {
+        sigaddset(&set, handled.signal_number);
     }
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    sigaddset(&set, SIGWINCH);
     return set;
 }
 
@@ -106,12 +114,9 @@ ScreenKind terminal_start() {
     if (terminal.tty_fd >= 0 && tcgetattr(terminal.tty_fd, &terminal.saved_mode) != 0) {
         terminal.tty_fd = -1;
     }
-    for (int signal_number : break_signals) {
-        install_handler(signal_number, on_break);
+    for (const SignalHandler& handled : signal_handlers) {
+        install_handler(handled.signal_number, handled.handler);
     }
-    install_handler(SIGTSTP, on_stop);
-    install_handler(SIGCONT, on_resume);
-    install_handler(SIGWINCH, on_resize);
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
     enter_raw_mode();
@@ -203,8 +208,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
                 result = ReadResult::timed_out;
                 break;
             }
-            wait.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
-            wait.tv_nsec = static_cast<long>((left % std::chrono::seconds(1)).count());
+            wait = timespec_of(left);
             wait_limit = &wait;
         }
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};

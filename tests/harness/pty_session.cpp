@@ -90,8 +90,8 @@ bool same_mode(const termios& a, const termios& b) {
 }
 
 PtySession::PtySession(const std::string& program, const std::vector<EnvironmentChange>& environment,
-                       SessionLeader leader, Keyboard keyboard)
-    : command_({{program}, with_terminal_type(environment)}) {
+                       SessionLeader leader, Keyboard keyboard) {
+    const PreparedCommand command({{program}, with_terminal_type(environment)});
     const Descriptor no_input(keyboard == Keyboard::at_end ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
     const StandardStreams streams{.input = no_input.get()};
     Pipe report = leader == SessionLeader::shell ? make_pipe() : Pipe{};
@@ -106,9 +106,9 @@ PtySession::PtySession(const std::string& program, const std::vector<Environment
     }
     if (pid == 0) {
         if (leader == SessionLeader::shell) {
-            run_as_shell(command_, streams, report.write_end.get(), hang_up_passed_on);
+            run_as_shell(command, streams, report.write_end.get(), hang_up_passed_on);
         }
-        command_.exec(streams);
+        command.exec(streams);
     }
     master_ = Descriptor(master_fd);
     leader_.emplace(pid);

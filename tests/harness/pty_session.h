@@ -89,7 +89,6 @@ private:
     void read_output(std::chrono::milliseconds limit);
     bool read_report(void* into, std::size_t size);
 
-    PreparedCommand command_;
     Descriptor master_;
     Descriptor report_;
     std::optional<ChildProcess> leader_;

@@ -35,7 +35,6 @@ public:
     void feed(std::string_view bytes);
 
     int rows() const { return rows_; }
-    int columns() const { return columns_; }
     ScreenCell cell(int row, int column) const;
     // The row's glyphs with trailing blanks removed.
     std::string row_text(int row) const;
