@@ -43,8 +43,11 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
 SERVE_PORT ?= 8000
+# For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
+FORMAT_PACKAGES = clang-format git
+LINT_PACKAGES = nodejs
 
-.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh clean
+.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh format-check lint clean
 
 all: build
 
@@ -67,6 +70,8 @@ print-packages:
 	@echo "web: $(WEB_PACKAGES)"
 	@echo "browser: $(BROWSER_PACKAGES)"
 	@echo "test-fresh: $(FRESH_PACKAGES)"
+	@echo "format-check: $(FORMAT_PACKAGES)"
+	@echo "lint: $(LINT_PACKAGES)"
 
 # The developers' build, with the tests, warnings as errors (CMakePresets.json's dev).
 build: test-deps
@@ -206,6 +211,17 @@ FRESH_PACKAGES = mmdebstrap git
 test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
 	scripts/test-fresh.sh $(RELEASE)
+
+# The layout of the tracked C and C++ files against .clang-format; changes nothing.
+format-check:
+	@scripts/install-deps.sh $(FORMAT_PACKAGES)
+	git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+
+# ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench.
+lint:
+	@scripts/install-deps.sh $(LINT_PACKAGES)
+	@scripts/install-npm-deps.sh
+	node_modules/.bin/eslint .
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // One question's block on the screen, in the PC's colours, and its judging.
-#include "ask_question.h"
+#include "quiz/ask_question.h"
 
-#include "colored_writers.h"
+#include "quiz/colored_writers.h"
 
 using console::operator""_cp437;
 

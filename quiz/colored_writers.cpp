@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The coloured writers, each a colour change and one console write.
-#include "colored_writers.h"
+#include "quiz/colored_writers.h"
 
 void write_colored(console::counted_string text, console::text_color color) {
     console::set_text_color(color);

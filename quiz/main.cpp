@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The quiz: title, the 60 questions in order, credits, a wait for Enter.
-#include "ask_question.h"
-#include "colored_writers.h"
 #include "console/console.h"
-#include "question_bank.h"
+#include "quiz/ask_question.h"
+#include "quiz/colored_writers.h"
+#include "quiz/question_bank.h"
 
 using console::operator""_cp437;
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using Console = Services;
 using Kind = fake::Event::Kind;
 

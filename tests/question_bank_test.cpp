@@ -15,6 +15,8 @@
 
 namespace {
 
+using console::operator""_cp437;
+
 std::array<std::string_view, 3> options_of(const Question& question) {
     return {question.option1.view(), question.option2.view(), question.option3.view()};
 }

@@ -12,7 +12,6 @@
 #include "console/fake/fake_platform.h"
 
 namespace fake = console::fake;
-using namespace std::chrono_literals;
 
 // Each case starts the platform and the services afresh, as a new process would.
 class Services : public testing::Test {

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using Kind = fake::Event::Kind;
 constexpr unsigned samples_per_ms = 48;
 

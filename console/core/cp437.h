@@ -12,7 +12,9 @@
 namespace console {
 
 // Written by hand: glibc's iconv maps 0x00-0x1F and 0x7F to control codes, not
-// to the glyphs a PC screen shows, and cannot run at compile time.
+// to the glyphs a PC screen shows, and cannot run at compile time. Laid out by
+// hand, ASCII 16 a row and the rest 8, so clang-format leaves it be.
+// clang-format off
 inline constexpr std::array<char32_t, 256> cp437_glyphs = {
     U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -41,6 +43,7 @@ inline constexpr std::array<char32_t, 256> cp437_glyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // The byte for a Unicode character: ASCII stands for itself (controls included),
 // every other character for the byte whose glyph it is; nullopt where code page
