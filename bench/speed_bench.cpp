@@ -342,8 +342,7 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     std::printf("  %-44s %8.2f ms\n", ("quiz (" + write_count + " writes)").c_str(), quiz_ms);
     std::printf("  minimal C program writing the same bytes\n");
     std::printf("  %-44s %8.2f ms\n", "  in one write", one_write_ms);
-    std::printf("  %-44s %8.2f ms\n", ("  in the quiz's " + write_count + " writes, recorded").c_str(),
-                same_writes_ms);
+    std::printf("  %-44s %8.2f ms\n", ("  in the quiz's " + write_count + " writes, recorded").c_str(), same_writes_ms);
     std::printf("  %-44s %8.2f\n", "ratio to the one write", quiz_ms / one_write_ms);
     std::printf("  %-44s %8.2f\n", "ratio to the same writes", quiz_ms / same_writes_ms);
     std::printf("  (the C program only writes, in the output mode the quiz sets: it reads\n"
@@ -353,9 +352,9 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     const std::size_t plain_bytes = run_with_pipes(quiz, answers + "\n").output.size();
     const EscapeSequences escapes = escape_sequences(terminal_bytes);
     const auto carriage_returns = std::count(terminal_bytes.begin(), terminal_bytes.end(), '\r');
-    const double overhead_percent =
-        100.0 * (static_cast<double>(terminal_bytes.size()) - static_cast<double>(plain_bytes)) /
-        static_cast<double>(plain_bytes);
+    const double overhead_percent = 100.0 *
+                                    (static_cast<double>(terminal_bytes.size()) - static_cast<double>(plain_bytes)) /
+                                    static_cast<double>(plain_bytes);
     std::printf("Bytes of that run\n");
     std::printf("  %-44s %8zu\n", "written to the terminal", terminal_bytes.size());
     std::printf("  %-44s %8zu\n", ("  in escape sequences (" + std::to_string(escapes.count) + ")").c_str(),

@@ -25,8 +25,8 @@ constexpr std::size_t block_samples = 1024;
 
 // All the speaker's state, in one place as kilo keeps its editor's.
 struct SpeakerState {
-    bool device_tried = false;        // the first tone has tried to open the device
-    std::optional<ToneSynth> synth;   // exists while there is a device to play to
+    bool device_tried = false;       // the first tone has tried to open the device
+    std::optional<ToneSynth> synth;  // exists while there is a device to play to
     // Where the last delay ends in real time; a timeline starts at the first
     // tone (or delay) and ends at tone_off.
     std::optional<std::chrono::nanoseconds> deadline;

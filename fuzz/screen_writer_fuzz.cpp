@@ -97,7 +97,9 @@ std::pair<char32_t, std::size_t> decode_utf8(std::string_view bytes) {
 class TerminalView {
 public:
     TerminalView(ScreenKind kind, int width_columns)
-        : is_terminal_(kind != ScreenKind::plain), shows_color_(kind == ScreenKind::color), width_columns_(width_columns) {}
+        : is_terminal_(kind != ScreenKind::plain),
+          shows_color_(kind == ScreenKind::color),
+          width_columns_(width_columns) {}
 
     // A narrower window keeps the cursor on its last column, as terminals do.
     void set_width(int width_columns) {

@@ -29,14 +29,17 @@ struct SweepVariables {
 // in the programs), leaves the variables at their values after the loop and
 // the speaker silent.
 template <typename ToneOn, typename DelayMs, typename ToneOff>
-void play_sweep(const SweepLoop& loop, SweepVariables& variables, ToneOn&& tone_on, DelayMs&& delay_ms, ToneOff&& tone_off) {
+void play_sweep(const SweepLoop& loop, SweepVariables& variables, ToneOn&& tone_on, DelayMs&& delay_ms,
+                ToneOff&& tone_off) {
     for (std::uint16_t iteration = 1; iteration <= loop.iteration_count; ++iteration) {
         tone_on(variables.rising_tone);
         delay_ms(loop.tone_time_ms);
         tone_on(variables.falling_tone);
         delay_ms(loop.tone_time_ms);
-        variables.rising_tone = static_cast<std::uint16_t>(variables.rising_tone + loop.base_step + variables.step_adjust);
-        variables.falling_tone = static_cast<std::uint16_t>(variables.falling_tone - loop.base_step - variables.step_adjust);
+        variables.rising_tone =
+            static_cast<std::uint16_t>(variables.rising_tone + loop.base_step + variables.step_adjust);
+        variables.falling_tone =
+            static_cast<std::uint16_t>(variables.falling_tone - loop.base_step - variables.step_adjust);
         variables.step_adjust = static_cast<std::uint16_t>(variables.step_adjust + loop.step_change);
     }
     tone_off();

@@ -64,16 +64,12 @@ TEST(Charset, GlyphsTheSetHasAreItsBytesTheOthersAsciiStandIns) {
         {"ISO-8859-1", 0xC4, "-"},     // the rule
         {"ISO-8859-1", 0x1B, "<"},     // Esc's arrow, whose UTF-8 holds 0x90
         {"ISO-8859-1", 0x9E, "P"},     // peseta
-        {"ISO-8859-1", 0x00, " "},
-        {"ISO-8859-1", 'A', "A"},
-        {"ISO-8859-15", 0x84, "\xE4"},
-        {"ISO-8859-15", 0xAC, "/"},  // ¼, which this set gave up for Œ
-        {"CP1252", 0x84, "\xE4"},
-        {"CP1252", 0x9F, "f"},  // ƒ, which CP1252 holds at 0x83
-        {"KOI8-R", 0x84, "a"},
-        {"KOI8-R", 0xC4, "-"},     // KOI8-R's ─ is 0x80
-        {"KOI8-R", 0xB0, "."},     // and its ░ 0x90
-        {"KOI8-R", 0xCD, "\xA0"},  // ═
+        {"ISO-8859-1", 0x00, " "},     {"ISO-8859-1", 'A', "A"},
+        {"ISO-8859-15", 0x84, "\xE4"}, {"ISO-8859-15", 0xAC, "/"},  // ¼, which this set gave up for Œ
+        {"CP1252", 0x84, "\xE4"},      {"CP1252", 0x9F, "f"},       // ƒ, which CP1252 holds at 0x83
+        {"KOI8-R", 0x84, "a"},         {"KOI8-R", 0xC4, "-"},       // KOI8-R's ─ is 0x80
+        {"KOI8-R", 0xB0, "."},                                      // and its ░ 0x90
+        {"KOI8-R", 0xCD, "\xA0"},                                   // ═
     };
     for (const auto& c : cases) {
         EXPECT_EQ(charset_of_codeset(c.codeset).to_terminal(c.cp437_byte), c.expected)
@@ -112,7 +108,8 @@ TEST(Charset, TypedBytesReadAsTheGlyphsTheSetGivesThem) {
         {"KOI8-R", 0xC1, '?'},       // а, Cyrillic
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(charset_of_codeset(c.codeset).from_terminal(c.typed), c.cp437_byte) << c.codeset << ", byte " << int{c.typed};
+        EXPECT_EQ(charset_of_codeset(c.codeset).from_terminal(c.typed), c.cp437_byte)
+            << c.codeset << ", byte " << int{c.typed};
     }
 }
 

@@ -35,8 +35,8 @@ TEST_F(Console, ALoneEscIsJudgedAtItsTimeoutNotBeforeNorAfter) {
         const char* bytes;
     } typed[] = {
         {100ms, "\x1b"},                  // alone: Esc at 130
-        {200ms, "\x1b"}, {229ms, "[A"},   // the rest within the timeout: cursor up
-        {300ms, "\x1b"}, {331ms, "x"},    // the rest too late: Esc, then x
+        {200ms, "\x1b"},  {229ms, "[A"},  // the rest within the timeout: cursor up
+        {300ms, "\x1b"},  {331ms, "x"},   // the rest too late: Esc, then x
         {400ms, "\x1b["}, {429ms, "A"},   // each wait starts anew: cursor up
     };
     const struct {

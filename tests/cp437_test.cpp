@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Code page 437's glyph table against iconv, its UTF-8, and the counted string
 // and upper-casing built on it.
-#include "console/core/counted_string.h"
-#include "console/console.h"
 #include "console/core/cp437.h"
+#include "console/console.h"
+#include "console/core/counted_string.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -38,8 +38,7 @@ TEST(Cp437, PrintableGlyphsAgreeWithIconv) {
         if (byte == 0x7F) {
             continue;
         }
-        EXPECT_EQ(glyph_utf8(byte), iconv_cp437_to_utf8(static_cast<unsigned char>(byte)))
-            << "byte " << byte;
+        EXPECT_EQ(glyph_utf8(byte), iconv_cp437_to_utf8(static_cast<unsigned char>(byte))) << "byte " << byte;
     }
 }
 
@@ -47,8 +46,8 @@ TEST(Cp437, ControlBytesShowThePcGlyphs) {
     const struct {
         int byte;
         const char* glyph;
-    } cases[] = {{0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x07, "•"}, {0x08, "◘"}, {0x09, "○"}, {0x0A, "◙"},
-                 {0x0D, "♪"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"}};
+    } cases[] = {{0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x07, "•"}, {0x08, "◘"}, {0x09, "○"},
+                 {0x0A, "◙"}, {0x0D, "♪"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"}};
     for (const auto& c : cases) {
         EXPECT_EQ(glyph_utf8(c.byte), c.glyph) << "byte " << c.byte;
     }
@@ -124,8 +123,8 @@ TEST(UpperCase, OnlyAsciiLettersChange) {
     const struct {
         std::uint8_t in;
         std::uint8_t out;
-    } cases[] = {{'a', 'A'}, {'m', 'M'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'}, {'1', '1'},
-                 {0x00, 0x00}, {0x84, 0x84}, {0x94, 0x94}, {0xFF, 0xFF}};
+    } cases[] = {{'a', 'A'}, {'m', 'M'},   {'z', 'Z'},   {'A', 'A'},   {'`', '`'},  {'{', '{'},
+                 {'1', '1'}, {0x00, 0x00}, {0x84, 0x84}, {0x94, 0x94}, {0xFF, 0xFF}};
     for (const auto& c : cases) {
         EXPECT_EQ(console::upper_case(c.in), c.out) << int(c.in);
     }

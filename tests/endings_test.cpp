@@ -39,8 +39,7 @@ bool meta_sends_escape_after(std::string_view output, bool users_setting) {
     bool setting = users_setting;
     bool saved = users_setting;
     constexpr std::string_view introducer = "\x1b[?1036";
-    for (std::size_t at = output.find(introducer); at != std::string_view::npos;
-         at = output.find(introducer, at + 1)) {
+    for (std::size_t at = output.find(introducer); at != std::string_view::npos; at = output.find(introducer, at + 1)) {
         switch (at + introducer.size() < output.size() ? output[at + introducer.size()] : '\0') {
             case 'h':
                 setting = true;

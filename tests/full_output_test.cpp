@@ -57,8 +57,7 @@ TEST(FullOutput, TheQuizWaitsForRoomAndWritesEverything) {
     for (;;) {
         if (!wait_until_not_running(quiz.pid())) {
             quiz.end(SIGKILL);
-            FAIL() << "the quiz kept running at a full output instead of waiting, after " << written.size()
-                   << " bytes";
+            FAIL() << "the quiz kept running at a full output instead of waiting, after " << written.size() << " bytes";
         }
         char chunk[read_chunk_bytes];
         const ssize_t count = read(output.read_end.get(), chunk, sizeof chunk);

@@ -105,6 +105,7 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
 }
 
 TEST(KeyDecoder, InvalidUtf8GivesReplacementAndKeepsNextKey) {
+    // clang-format off
     expect_cases({
         {"stray continuation", {"\x80" "a"}, {key('?'), key('a')}},
         {"two stray continuations", {"\xBF\xBF" "a"}, {key('?'), key('?'), key('a')}},
@@ -124,9 +125,11 @@ TEST(KeyDecoder, InvalidUtf8GivesReplacementAndKeepsNextKey) {
         {"cut off at a timeout", {"\xC3", timeout}, {key('?')}},
         {"three-byte cut off at a timeout", {"\xE2\x98", timeout, "a"}, {key('?'), key('a')}},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, EscapeSequencesGiveScanCodes) {
+    // clang-format off
     const struct {
         const char* bytes;
         std::uint8_t scan_code;
@@ -155,6 +158,7 @@ TEST(KeyDecoder, EscapeSequencesGiveScanCodes) {
         // Linux console F1-F5.
         {"\033[[A", 59}, {"\033[[B", 60}, {"\033[[C", 61}, {"\033[[D", 62}, {"\033[[E", 63},
     };
+    // clang-format on
     for (const auto& sequence : sequences) {
         const std::string bytes = std::string(sequence.bytes) + "x";
         const std::vector<Key> expected = {extended(sequence.scan_code), key('x')};
@@ -168,10 +172,10 @@ TEST(KeyDecoder, EscWithALetterIsAlt) {
         char letter;
         std::uint8_t scan_code;
     } letters[] = {
-        {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23}, {'o', 24},
-        {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35}, {'j', 36}, {'k', 37},
-        {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48}, {'n', 49}, {'m', 50}, {'A', 30},
-        {'Q', 16}, {'P', 25}, {'L', 38}, {'Z', 44}, {'M', 50},
+        {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
+        {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
+        {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48},
+        {'n', 49}, {'m', 50}, {'A', 30}, {'Q', 16}, {'P', 25}, {'L', 38}, {'Z', 44}, {'M', 50},
     };
     for (const auto& letter : letters) {
         const std::string bytes = {'\033', letter.letter, '1'};
@@ -191,7 +195,9 @@ TEST(KeyDecoder, EscIsToldFromASequenceStart) {
         {"Esc then Enter", {"\033\r"}, {key(27), key(13)}},
         {"Esc then DEL", {"\033\x7F"}, {key(27), key(8)}},
         {"Esc then UTF-8", {"\033ä"}, {key(27), cp437_key(0x84)}},
+        // clang-format off
         {"Esc then invalid UTF-8", {"\033\x80" "a"}, {key(27), key('?'), key('a')}},
+        // clang-format on
         {"timeout between Esc and [", {"\033", timeout, "[A"}, {key(27), key('['), key('A')}},
         {"Esc O alone is Alt+O", {"\033O", timeout}, {extended(24)}},
         {"CSI cut off at a timeout gives nothing", {"\033[1;5", timeout, "x"}, {key('x')}},
@@ -229,9 +235,7 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesKeepTheKeysAfterThem) {
         {"control byte breaks SS3", {"\033O\r"}, {key(13)}},
         {"control byte breaks a Linux console CSI", {"\033[[\t"}, {key(9)}},
         {"Esc breaks a CSI, then times out", {"\033[1\033", timeout}, {key(27)}},
-        {"parameters at the bound",
-         {"\033[" + std::string(bound - 2, '0') + "15~x"},
-         {extended(63), key('x')}},
+        {"parameters at the bound", {"\033[" + std::string(bound - 2, '0') + "15~x"}, {extended(63), key('x')}},
         {"parameters past the bound", {"\033[" + std::string(bound - 1, '0') + "15~x"}, {key('x')}},
         {"overlong digits dropped up to the final byte", {"\033[" + overlong_digits + "~x"}, {key('x')}},
         {"overlong parameters dropped up to the final byte", {"\033[" + overlong_parameters + "Ax"}, {key('x')}},
@@ -314,10 +318,9 @@ TEST(KeyDecoder, KeysWaitInOrderUpToTheQueuesCapacity) {
 
 // In an 8-bit set each byte is a key of its own; escape sequences are as in UTF-8.
 TEST(KeyDecoder, EightBitSetBytesAreTheirGlyphs) {
-    const console::Charset latin1 = console::Charset::eight_bit(
-        [](char32_t character) -> std::optional<std::uint8_t> {
-            return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
-        });
+    const console::Charset latin1 = console::Charset::eight_bit([](char32_t character) -> std::optional<std::uint8_t> {
+        return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
+    });
     const struct {
         const char* name;
         std::string bytes;
@@ -328,7 +331,9 @@ TEST(KeyDecoder, EightBitSetBytesAreTheirGlyphs) {
         {"\xC3\xB1 is two keys, not UTF-8's n with tilde", "\xC3\xB1", {cp437_key('?'), cp437_key(0xF1)}},
         {"a C1 byte is not understood", "\x90x", {cp437_key('?'), key('x')}},
         {"the cursor keys still give scan codes", "\x1b[A\xF6", {extended(72), cp437_key(0x94)}},
+        // clang-format off
         {"Esc and a letter is still Alt", "\x1b" "a", {extended(30)}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode({c.bytes}, latin1), c.keys) << c.name;

@@ -114,13 +114,15 @@ public:
             return missing;
         }
         // A reset gives the console its default colours, then UTF-8, whatever it was left in.
-        write("\x1b" "c\x1b%G");
+        write("\x1b"
+              "c\x1b%G");
         return {};
     }
 
     ~VirtualConsole() {
         if (fd_ >= 0) {
-            write("\x1b" "c");
+            write("\x1b"
+                  "c");
             ::close(fd_);
         }
     }
@@ -257,13 +259,12 @@ protected:
 
     // Reads the screen until the condition holds; false when it did not within the limit.
     bool wait_for_screen(const std::function<bool(const std::vector<std::vector<ConsoleCell>>&)>& condition) {
-        return wait_until(wait_limit, [&] { return condition(console_.screen()); }, sleeping(screen_poll_interval));
+        return wait_until(
+            wait_limit, [&] { return condition(console_.screen()); }, sleeping(screen_poll_interval));
     }
 
     bool wait_for_row(const std::u32string& text) {
-        return wait_for_screen([&](const auto& screen) {
-            return attributes_of_line(screen, {{text, 0}}).has_value();
-        });
+        return wait_for_screen([&](const auto& screen) { return attributes_of_line(screen, {{text, 0}}).has_value(); });
     }
 
     void expect_lines(const std::vector<std::vector<Stretch>>& lines) {

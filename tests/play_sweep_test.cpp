@@ -36,8 +36,13 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 std::vector<Call> record_sweep(const SweepLoop& loop, SweepVariables& variables) {
     std::vector<Call> calls;
     play_sweep(
-        loop, variables, [&](std::uint16_t frequency_hz) { calls.push_back({Call::Kind::tone_on, frequency_hz}); },
-        [&](std::uint16_t ms) { calls.push_back({Call::Kind::delay_ms, ms}); },
+        loop, variables,
+        [&](std::uint16_t frequency_hz) {
+            calls.push_back({Call::Kind::tone_on, frequency_hz});
+        },
+        [&](std::uint16_t ms) {
+            calls.push_back({Call::Kind::delay_ms, ms});
+        },
         [&] { calls.push_back({Call::Kind::tone_off}); });
     return calls;
 }

@@ -23,9 +23,7 @@ std::array<std::string_view, 3> options_of(const Question& question) {
 
 const Question& question_number(int number) { return question_bank.at(number - 1); }
 
-std::string_view right_option(const Question& question) {
-    return options_of(question).at(question.key - '1');
-}
+std::string_view right_option(const Question& question) { return options_of(question).at(question.key - '1'); }
 
 // The questions whose options are places, countries, years, counts, distances, a weight or events.
 const std::map<int, std::array<console::counted_string, 3>> fixed_options = {

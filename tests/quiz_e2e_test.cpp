@@ -104,7 +104,8 @@ TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     for (int row = 0; row < PtySession::rows; ++row) {
         for (int column = 0; column < PtySession::columns; ++column) {
-            ASSERT_EQ(quiz.screen().cell(row, column).background, painted_black) << "row " << row << " column " << column;
+            ASSERT_EQ(quiz.screen().cell(row, column).background, painted_black)
+                << "row " << row << " column " << column;
         }
     }
 }
@@ -145,11 +146,10 @@ TEST_P(QuizFullRun, SixtyQuestionsInOrderThenCreditsAndEnter) {
 
     const std::vector<std::string> lines = quiz.screen().all_lines();
     std::vector<std::string> headers;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(headers),
-                 [](const std::string& line) {
-                     return line.rfind("Kysymys ", 0) == 0 && line.size() > 8 &&
-                            line.find_first_not_of("0123456789", 8) == std::string::npos;
-                 });
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(headers), [](const std::string& line) {
+        return line.rfind("Kysymys ", 0) == 0 && line.size() > 8 &&
+               line.find_first_not_of("0123456789", 8) == std::string::npos;
+    });
     ASSERT_EQ(headers.size(), 60u);
     for (int number = 1; number <= 60; ++number) {
         EXPECT_EQ(headers[number - 1], "Kysymys " + std::to_string(number));
@@ -261,6 +261,7 @@ TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
     ASSERT_GE(lines.size(), 27u);
     const std::vector<std::string> first_blocks(lines.begin(), lines.begin() + 27);
     // libvterm's 8-bit mode shows a byte from 0xA0 up as its low seven bits: ä (0xE4) as d.
+    // clang-format off
     const std::vector<std::string> expected = {
         "TUPERALOMINA V1.0", "", "Kysymys 1", "----------",
         "Missd jdrjestettiin ensimmdiset yleisurheilun MM-kisat?", "1) Helsingissd", "2) Pariisissa",
@@ -268,6 +269,7 @@ TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
         "Kysymys 2", "----------", lines[16], lines[17], lines[18], lines[19], "d", "", "YOU SUCK!", "",
         "Tyypilld on about 0 oikeeta vastausta.", "", "Kysymys 3",
     };
+    // clang-format on
     EXPECT_EQ(first_blocks, expected);
 }
 
@@ -389,7 +391,8 @@ TEST(QuizEndToEnd, EveryKeyIsAnAnswer) {
         quiz.type(c.key);
         ASSERT_TRUE(quiz.wait_for_text("vastausta.")) << c.name;
         for (std::size_t i = 0; i < c.rows_from_echo.size(); ++i) {
-            EXPECT_EQ(quiz.screen().row_text(8 + static_cast<int>(i)), c.rows_from_echo[i]) << c.name << ", row " << 8 + i;
+            EXPECT_EQ(quiz.screen().row_text(8 + static_cast<int>(i)), c.rows_from_echo[i])
+                << c.name << ", row " << 8 + i;
         }
     }
 }
@@ -416,14 +419,14 @@ TEST_P(QuizBreak, CtrlCEndsWithCode255AndRestoresTheTerminal) {
     EXPECT_TRUE(same_mode(quiz.mode(), cooked_mode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, QuizBreak,
-    testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", "3) Ateenassa\n^C\n"},
-                    BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar",
-                              "Made By: VARTEK & Pelmar\n^C\n"},
-                    BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc", "Made By: VARTEK & Pelmar\nabc",
-                              "Made By: VARTEK & Pelmar\nabc^C\n"}),
-    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Places, QuizBreak,
+                         testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", "3) Ateenassa\n^C\n"},
+                                         BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar",
+                                                   "Made By: VARTEK & Pelmar\n^C\n"},
+                                         BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc",
+                                                   "Made By: VARTEK & Pelmar\nabc",
+                                                   "Made By: VARTEK & Pelmar\nabc^C\n"}),
+                         [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST(QuizEndToEnd, ScriptedRunThroughPipes) {
     const PipedRun run = run_with_pipes(program_path("quiz"), right_answers() + "\n");

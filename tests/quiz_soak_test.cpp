@@ -24,8 +24,8 @@
 #include "console/console.h"
 #include "console/core/cp437.h"
 #include "console/core/key_decoder.h"
-#include "tests/harness/pty_session.h"
 #include "quiz/question_bank.h"
+#include "tests/harness/pty_session.h"
 
 namespace {
 
@@ -89,14 +89,14 @@ public:
     // One stretch of typing of a kind chosen at random.
     std::string piece() {
         static constexpr std::string_view utf8_characters[] = {"ä", "ö", "é", "Ä", "ü", "─", "☺", "⌂", "€", "й", "😀"};
-        static constexpr std::string_view invalid_utf8[] = {"\x80", "\xbf", "\xc0\x80", "\xc3", "\xe2\x82",
-                                                            "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80",
-                                                            "\xfe", "\xff"};
+        static constexpr std::string_view invalid_utf8[] = {
+            "\x80", "\xbf", "\xc0\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80",
+            "\xfe", "\xff"};
         static constexpr std::string_view key_sequences[] = {
-            "\x1b[A", "\x1b[B", "\x1bOC", "\x1b[H", "\x1b[1;5D", "\x1bOP", "\x1b[15~", "\x1b[24~", "\x1b[3;2~",
-            "\x1b[[B", "\x1b[2^", "\x1bn", "\x1bM", "\x1b"};
-        static constexpr std::string_view unknown_sequences[] = {"\x1b[?25h", "\x1b[200~", "\x1b[6n", "\x1b]0;x\x07",
-                                                                 "\x1bP", "\x1b[99~", "\x1b[1;2;3;4;5;6;7;8;9;10z"};
+            "\x1b[A",   "\x1b[B",    "\x1bOC",  "\x1b[H",  "\x1b[1;5D", "\x1bOP", "\x1b[15~",
+            "\x1b[24~", "\x1b[3;2~", "\x1b[[B", "\x1b[2^", "\x1bn",     "\x1bM",  "\x1b"};
+        static constexpr std::string_view unknown_sequences[] = {
+            "\x1b[?25h", "\x1b[200~", "\x1b[6n", "\x1b]0;x\x07", "\x1bP", "\x1b[99~", "\x1b[1;2;3;4;5;6;7;8;9;10z"};
         std::string piece;
         switch (below(9)) {
             case 0:  // answers

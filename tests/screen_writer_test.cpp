@@ -74,10 +74,12 @@ TEST(ScreenWriter, BytesShowAsGlyphsButTheFourControlsAct) {
         std::string bytes;
         std::string expected;
     } cases[] = {
-        {"A\x07", "A\a"},        {"ab\x08", "ab\b"},     {"\x08", ""},  // not past the left edge
-        {"a\nb", "a\nb"},        {"ab\rc", "ab\rc"},     {"\x1b", "←"},
-        {std::string(1, '\0'), " "}, {"\x01\x7F", "☺⌂"}, {"\xC4\x84\x94\x81\x82", "─äöüé"},
-        {"\t", "○"},             {"\xFF", "\u00A0"},
+        {"A\x07", "A\a"},   {"ab\x08", "ab\b"},
+        {"\x08", ""},  // not past the left edge
+        {"a\nb", "a\nb"},   {"ab\rc", "ab\rc"},
+        {"\x1b", "←"},      {std::string(1, '\0'), " "},
+        {"\x01\x7F", "☺⌂"}, {"\xC4\x84\x94\x81\x82", "─äöüé"},
+        {"\t", "○"},        {"\xFF", "\u00A0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render({{-1, c.bytes}}), c.expected) << "input " << testing::PrintToString(c.bytes);
@@ -251,10 +253,9 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
 
 // Latin-1's glyphs as its bytes, the others as ASCII stand-ins.
 TEST(ScreenWriter, GlyphsInTheTerminalsCharset) {
-    const console::Charset latin1 = console::Charset::eight_bit(
-        [](char32_t character) -> std::optional<std::uint8_t> {
-            return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
-        });
+    const console::Charset latin1 = console::Charset::eight_bit([](char32_t character) -> std::optional<std::uint8_t> {
+        return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
+    });
     console::ScreenWriter writer(console::ScreenKind::color, 80, latin1);
     console::ByteBuffer out;
     writer.text("\xC4\x84\x94\x81\x82\x1b\x07", out);

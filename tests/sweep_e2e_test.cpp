@@ -34,8 +34,8 @@ struct SweepRun : PipedRun {
 // `capture_path`, with empty input. With `break_while_sounding`, sends SIGINT
 // once the program has opened the sound device (the capture file appears),
 // that is, during the sweep.
-SweepRun run_sweep(const std::string& program, const std::string& alsa_config, const std::filesystem::path& capture_path,
-                   bool break_while_sounding = false) {
+SweepRun run_sweep(const std::string& program, const std::string& alsa_config,
+                   const std::filesystem::path& capture_path, bool break_while_sounding = false) {
     std::filesystem::remove(capture_path);
     const std::vector<EnvironmentChange> environment = {
         {"ALSA_CONFIG_PATH", test_data_path(alsa_config)},

@@ -20,6 +20,7 @@ struct ExpectedSweep {
     unsigned nominal_length_ms;
 };
 
+// clang-format off
 inline const std::vector<ExpectedSweep> expected_sweeps = {
     {"sweep1",
      {3500, 3700, 3900, 4100, 4300, 4500, 4700, 4900},
@@ -34,6 +35,7 @@ inline const std::vector<ExpectedSweep> expected_sweeps = {
      {2500, 2200, 1950, 1750, 1600, 1500},
      1, 6550, 1450, -300, 25, 12},
 };
+// clang-format on
 
 // The tones in the order played: each iteration's rising tone, then its falling tone.
 inline std::vector<std::uint16_t> tones_in_order(const ExpectedSweep& sweep) {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "tests/synth_samples.h"
 #include "tests/harness/tone_measure.h"
+#include "tests/synth_samples.h"
 
 namespace {
 
@@ -139,8 +139,10 @@ TEST(ToneSynth, PitchChangesKeepThePhase) {
             render_ms(synth, 1, samples);
         }
         // A kept phase makes every half cycle last between the two tones' half cycles.
-        const double shorter_half_cycle = rate_hz / (2 * console::pc_timer_frequency_hz(std::max(pair.first_hz, pair.second_hz)));
-        const double longer_half_cycle = rate_hz / (2 * console::pc_timer_frequency_hz(std::min(pair.first_hz, pair.second_hz)));
+        const double shorter_half_cycle =
+            rate_hz / (2 * console::pc_timer_frequency_hz(std::max(pair.first_hz, pair.second_hz)));
+        const double longer_half_cycle =
+            rate_hz / (2 * console::pc_timer_frequency_hz(std::min(pair.first_hz, pair.second_hz)));
         const std::vector<double> crossings = zero_crossings(samples);
         ASSERT_GT(crossings.size(), 40u);
         for (std::size_t i = 1; i < crossings.size(); ++i) {
@@ -149,8 +151,8 @@ TEST(ToneSynth, PitchChangesKeepThePhase) {
             EXPECT_LT(half_cycle, longer_half_cycle + 0.25) << "crossing " << i;
         }
         // No step between samples beyond those of a steady tone's edges: no click.
-        const int normal_edge = std::max(largest_step(render_tone(pair.first_hz, 1000)),
-                                         largest_step(render_tone(pair.second_hz, 1000)));
+        const int normal_edge =
+            std::max(largest_step(render_tone(pair.first_hz, 1000)), largest_step(render_tone(pair.second_hz, 1000)));
         EXPECT_LE(largest_step(samples), normal_edge);
     }
 }
@@ -165,7 +167,8 @@ TEST(ToneSynth, StaysWellBelowFullScale) {
 
 // Energy of the windowed signal at DFT bin k of its length, by Goertzel's recurrence.
 double bin_energy(std::span<const double> signal, std::size_t bin) {
-    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * static_cast<double>(bin) / static_cast<double>(signal.size()));
+    const double coefficient =
+        2.0 * std::cos(2.0 * std::numbers::pi * static_cast<double>(bin) / static_cast<double>(signal.size()));
     double previous = 0.0;
     double before_previous = 0.0;
     for (double value : signal) {
@@ -184,7 +187,8 @@ double alias_level_db(std::span<const std::int16_t> samples, double frequency_hz
     std::vector<double> windowed(length);
     for (std::size_t n = 0; n < length; ++n) {
         const double x = 2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length - 1);
-        windowed[n] = samples[n] * (0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
+        windowed[n] =
+            samples[n] * (0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
     }
     constexpr double main_lobe_bins = 5.0;
     const double hz_per_bin = static_cast<double>(rate_hz) / static_cast<double>(length);
@@ -193,7 +197,8 @@ double alias_level_db(std::span<const std::int16_t> samples, double frequency_hz
     for (std::size_t bin = 1; bin < length / 2; ++bin) {
         bool on_harmonic = false;
         for (double harmonic_hz = frequency_hz; harmonic_hz < rate_hz / 2.0; harmonic_hz += 2 * frequency_hz) {
-            on_harmonic = on_harmonic || std::abs(static_cast<double>(bin) - harmonic_hz / hz_per_bin) <= main_lobe_bins;
+            on_harmonic =
+                on_harmonic || std::abs(static_cast<double>(bin) - harmonic_hz / hz_per_bin) <= main_lobe_bins;
         }
         (on_harmonic ? on_harmonics : off_harmonics) += bin_energy(windowed, bin);
     }

@@ -136,10 +136,9 @@ public:
     explicit XtermSession(const XtermOptions& options) {
         // Xvfb writes its display's number to its standard output, and nothing else.
         Pipe display_pipe = make_pipe();
-        xvfb_.emplace(start_process({{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"},
-                                     {}},
-                                    {.output = display_pipe.write_end.get()}));
+        xvfb_.emplace(start_process(
+            {{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}},
+            {.output = display_pipe.write_end.get()}));
         display_pipe.write_end.reset();
         std::string number;
         char digit = 0;
@@ -156,12 +155,14 @@ public:
         const std::string command = "trap '' INT QUIT; " + options.before_quiz + "\"$QUIZ\"; echo $? > " +
                                     (directory_.path() / "exit_code").string() + "; echo '" +
                                     std::string(shell_text_after_quiz) + "'; exec sleep 600";
+        // clang-format off
         std::vector<std::string> arguments = {
             "xterm", "-display", display_, "-geometry", "80x25+0+0",
             "-xrm", "XTerm*printAttributes: 2",
             "-xrm", "XTerm*printerCommand: cat > " + dump_path + ".part && mv " + dump_path + ".part " + dump_path,
             "-xrm", "XTerm*VT100.translations: #override <Key>F12: print-everything()",
         };
+        // clang-format on
         for (const std::string& resource : options.resources) {
             arguments.insert(arguments.end(), {"-xrm", resource});
         }
@@ -174,7 +175,10 @@ public:
         xterm_.emplace(start_process({arguments, changes}));
         // Without a window manager the keyboard goes to the window under the pointer.
         if (!wait_until(
-                wait_limit, [&] { return xdotool({"search", "--onlyvisible", "--class", "xterm"}); },
+                wait_limit,
+                [&] {
+                    return xdotool({"search", "--onlyvisible", "--class", "xterm"});
+                },
                 sleeping(poll_interval))) {
             throw std::runtime_error("xterm did not show its window");
         }
@@ -222,7 +226,8 @@ private:
         const auto path = directory_.path() / "dump";
         std::filesystem::remove(path);
         key("F12");
-        wait_until(wait_limit, [&] { return std::filesystem::exists(path); }, sleeping(poll_interval));
+        wait_until(
+            wait_limit, [&] { return std::filesystem::exists(path); }, sleeping(poll_interval));
         return parse_dump(read_file(path));
     }
 
@@ -235,8 +240,8 @@ private:
 
 // The rows from the quiz's title on.
 std::vector<Row> from_title(const std::vector<Row>& rows) {
-    const auto title = std::find_if(rows.begin(), rows.end(),
-                                    [](const Row& row) { return row_text(row) == "TUPERALOMINA V1.0"; });
+    const auto title =
+        std::find_if(rows.begin(), rows.end(), [](const Row& row) { return row_text(row) == "TUPERALOMINA V1.0"; });
     return {title, rows.end()};
 }
 
@@ -285,8 +290,10 @@ double contrast(std::uint32_t a, std::uint32_t b) {
 
 // xterm's shipped palette (its colour resources' defaults), by SGR number.
 std::uint32_t xterm_palette(int sgr) {
-    constexpr std::uint32_t normal[8] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5};
-    constexpr std::uint32_t bright[8] = {0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    constexpr std::uint32_t normal[8] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00,
+                                         0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5};
+    constexpr std::uint32_t bright[8] = {0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     if (sgr >= 90) {
         return bright[sgr - 90];
     }
@@ -295,11 +302,11 @@ std::uint32_t xterm_palette(int sgr) {
 
 // The PC's text palette in xterm's ANSI order, on a black screen with grey text.
 const std::vector<std::string> pc_palette = {
-    "XTerm*background: #000000", "XTerm*foreground: #AAAAAA",
-    "XTerm*color0: #000000",  "XTerm*color1: #AA0000",  "XTerm*color2: #00AA00",  "XTerm*color3: #AA5500",
-    "XTerm*color4: #0000AA",  "XTerm*color5: #AA00AA",  "XTerm*color6: #00AAAA",  "XTerm*color7: #AAAAAA",
-    "XTerm*color8: #555555",  "XTerm*color9: #FF5555",  "XTerm*color10: #55FF55", "XTerm*color11: #FFFF55",
-    "XTerm*color12: #5555FF", "XTerm*color13: #FF55FF", "XTerm*color14: #55FFFF", "XTerm*color15: #FFFFFF",
+    "XTerm*background: #000000", "XTerm*foreground: #AAAAAA", "XTerm*color0: #000000",  "XTerm*color1: #AA0000",
+    "XTerm*color2: #00AA00",     "XTerm*color3: #AA5500",     "XTerm*color4: #0000AA",  "XTerm*color5: #AA00AA",
+    "XTerm*color6: #00AAAA",     "XTerm*color7: #AAAAAA",     "XTerm*color8: #555555",  "XTerm*color9: #FF5555",
+    "XTerm*color10: #55FF55",    "XTerm*color11: #FFFF55",    "XTerm*color12: #5555FF", "XTerm*color13: #FF55FF",
+    "XTerm*color14: #55FFFF",    "XTerm*color15: #FFFFFF",
 };
 
 // A UTF-8 xterm with the PC's palette: the quiz looks as on the PC, though
@@ -314,7 +321,9 @@ TEST(Xterm, DarkPcPalette) {
 }
 
 // The colours a cell shows in xterm as Debian ships it: black on white where none is set.
-std::uint32_t shown_foreground(const Cell& cell) { return cell.foreground == 0 ? 0x000000 : xterm_palette(cell.foreground); }
+std::uint32_t shown_foreground(const Cell& cell) {
+    return cell.foreground == 0 ? 0x000000 : xterm_palette(cell.foreground);
+}
 
 std::uint32_t shown_background(const Cell& cell) {
     if (cell.background == black_background) {
@@ -410,7 +419,8 @@ TEST(Xterm, AltAsShipped) {
 // and the block's lines stay apart; a typed ä is read as ä.
 TEST(Xterm, Latin1Locale) {
     const Latin1Locale locale;
-    XtermSession xterm({{}, {{"LOCPATH", locale.locpath()}, {"LC_ALL", Latin1Locale::name}, {"LANG", std::nullopt}}, ""});
+    XtermSession xterm(
+        {{}, {{"LOCPATH", locale.locpath()}, {"LC_ALL", Latin1Locale::name}, {"LANG", std::nullopt}}, ""});
     ASSERT_TRUE(xterm.wait_for_row("3) Ateenassa"));
     xterm.key("Escape");
     xterm.key("adiaeresis");

@@ -27,13 +27,13 @@ inline constexpr std::string_view cp437_ascii_stand_ins =
     " oO****.ooo*****"  // 0x00-0x0F: blank, faces, suits, bullets, notes, sun
     "><|!PS_|^v><L-^v"  // 0x10-0x1F: triangles, arrows, pilcrow, section
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAA"  // 0x80-0x8F
-    "EaAooouuyOUcLYPf"  // 0x90-0x9F
-    "aiounNao?--//!<>"  // 0xA0-0xAF
-    ".:#|+++++++|++++"  // 0xB0-0xBF: shades and box drawing
-    "++++-+++++++++=+"  // 0xC0-0xCF
-    "++++++++++++####"  // 0xD0-0xDF: box drawing and blocks
-    "aBGpSsutFOOd8oen"  // 0xE0-0xEF: Greek and maths
+    "CueaaaaceeeiiiAA"   // 0x80-0x8F
+    "EaAooouuyOUcLYPf"   // 0x90-0x9F
+    "aiounNao?--//!<>"   // 0xA0-0xAF
+    ".:#|+++++++|++++"   // 0xB0-0xBF: shades and box drawing
+    "++++-+++++++++=+"   // 0xC0-0xCF
+    "++++++++++++####"   // 0xD0-0xDF: box drawing and blocks
+    "aBGpSsutFOOd8oen"   // 0xE0-0xEF: Greek and maths
     "=+><()/~o..vn2# ";  // 0xF0-0xFF
 
 class Charset {

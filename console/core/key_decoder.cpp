@@ -123,9 +123,8 @@ struct Utf8Lead {
 };
 
 constexpr Utf8Lead utf8_leads[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF}, {0xED, 0xED, 2, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF}, {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
 };
 
 constexpr std::uint8_t continuation_min = 0x80;
@@ -150,8 +149,9 @@ std::optional<std::uint8_t> alt_scan_code(std::uint8_t byte) {
 // The key number of a CSI: its first parameter, 1 when absent; nullopt for
 // anything no key sends (private markers, intermediates, a number too large).
 std::optional<int> csi_key_number(std::string_view parameters) {
-    const bool numeric = std::all_of(
-        parameters.begin(), parameters.end(), [](char byte) { return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':'; });
+    const bool numeric = std::all_of(parameters.begin(), parameters.end(), [](char byte) {
+        return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':';
+    });
     if (!numeric) {
         return std::nullopt;
     }
@@ -168,8 +168,9 @@ std::optional<int> csi_key_number(std::string_view parameters) {
 
 std::optional<std::uint8_t> sequence_scan_code(std::string_view introducer, std::string_view parameters,
                                                char final_byte) {
-    const auto modified = std::find_if(std::begin(rxvt_modified_finals), std::end(rxvt_modified_finals),
-                                       [&](const ModifiedFinal& candidate) { return candidate.modified == final_byte; });
+    const auto modified =
+        std::find_if(std::begin(rxvt_modified_finals), std::end(rxvt_modified_finals),
+                     [&](const ModifiedFinal& candidate) { return candidate.modified == final_byte; });
     const char plain_final = modified != std::end(rxvt_modified_finals) ? modified->plain : final_byte;
     const std::optional<int> number = csi_key_number(parameters);
     if (!number) {
@@ -177,10 +178,11 @@ std::optional<std::uint8_t> sequence_scan_code(std::string_view introducer, std:
     }
     // Only a CSI names its key by number; elsewhere parameters are modifiers.
     const int key_number = introducer == csi ? *number : 1;
-    const auto found = std::find_if(std::begin(escape_sequences), std::end(escape_sequences), [&](const EscapeSequence& sequence) {
-        return sequence.introducer == introducer && sequence.key_number == key_number &&
-               sequence.final_byte == plain_final;
-    });
+    const auto found =
+        std::find_if(std::begin(escape_sequences), std::end(escape_sequences), [&](const EscapeSequence& sequence) {
+            return sequence.introducer == introducer && sequence.key_number == key_number &&
+                   sequence.final_byte == plain_final;
+        });
     if (found == std::end(escape_sequences)) {
         return std::nullopt;
     }

@@ -51,8 +51,7 @@ bool set_software() {
     snd_pcm_sw_params_alloca(&software);
     return snd_pcm_sw_params_current(pcm, software) >= 0 &&
            snd_pcm_sw_params_set_start_threshold(pcm, software, buffer_frames / 2) >= 0 &&
-           snd_pcm_sw_params_set_avail_min(pcm, software, period_frames) >= 0 &&
-           snd_pcm_sw_params(pcm, software) >= 0;
+           snd_pcm_sw_params_set_avail_min(pcm, software, period_frames) >= 0 && snd_pcm_sw_params(pcm, software) >= 0;
 }
 
 void close_device() {

@@ -34,7 +34,8 @@ Charset charset_of_codeset(const char* codeset) {
         char* out_next = out;
         std::size_t in_left = sizeof in;
         std::size_t out_left = sizeof out;
-        const bool converted = iconv(to_codeset, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
+        const bool converted =
+            iconv(to_codeset, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
         iconv(to_codeset, nullptr, nullptr, nullptr, nullptr);
         // A character that takes more than one byte is not one of an 8-bit set's glyphs.
         if (!converted || out_next - out != 1) {

@@ -34,15 +34,15 @@ constexpr int read_chunk_bytes = 256;
 // All the edge's state: the signal handlers set its flags, everything else
 // happens outside them.
 struct TerminalState {
-    volatile sig_atomic_t break_flag = 0;    // a break signal came, or the output went away
-    volatile sig_atomic_t stop_flag = 0;     // Ctrl+Z (SIGTSTP) asks the program to stop
-    volatile sig_atomic_t resume_flag = 0;   // SIGCONT: going on after a stop, ours or another's
-    volatile sig_atomic_t resize_flag = 0;   // the window's size changed, or may have while stopped
-    int tty_fd = -1;                         // the terminal whose mode we change; -1: none
-    termios saved_mode{};                    // its mode as the program found it
-    bool raw_mode_set = false;               // the program's mode is in force on tty_fd
+    volatile sig_atomic_t break_flag = 0;        // a break signal came, or the output went away
+    volatile sig_atomic_t stop_flag = 0;         // Ctrl+Z (SIGTSTP) asks the program to stop
+    volatile sig_atomic_t resume_flag = 0;       // SIGCONT: going on after a stop, ours or another's
+    volatile sig_atomic_t resize_flag = 0;       // the window's size changed, or may have while stopped
+    int tty_fd = -1;                             // the terminal whose mode we change; -1: none
+    termios saved_mode{};                        // its mode as the program found it
+    bool raw_mode_set = false;                   // the program's mode is in force on tty_fd
     ScreenKind screen_kind = ScreenKind::plain;  // decided at start, for the whole run
-    bool output_gone = false;                // a write failed for good: later bytes are dropped
+    bool output_gone = false;                    // a write failed for good: later bytes are dropped
 };
 TerminalState terminal;
 
@@ -58,7 +58,7 @@ struct SignalHandler {
     void (*handler)(int);
 };
 constexpr SignalHandler signal_handlers[] = {
-    {SIGINT, on_break}, {SIGTERM, on_break}, {SIGHUP, on_break}, {SIGQUIT, on_break},
+    {SIGINT, on_break}, {SIGTERM, on_break},  {SIGHUP, on_break},    {SIGQUIT, on_break},
     {SIGTSTP, on_stop}, {SIGCONT, on_resume}, {SIGWINCH, on_resize},
 };
 

@@ -14,9 +14,8 @@ PipedRun run_with_pipes(const std::string& program, std::string_view input,
     Pipe to_child = make_pipe();
     Pipe from_child = make_pipe();
     Pipe errors_from_child = make_pipe();
-    ChildProcess child = start_process(
-        {{program}, environment},
-        {to_child.read_end.get(), from_child.write_end.get(), errors_from_child.write_end.get()});
+    ChildProcess child = start_process({{program}, environment}, {to_child.read_end.get(), from_child.write_end.get(),
+                                                                  errors_from_child.write_end.get()});
     to_child.read_end.reset();
     from_child.write_end.reset();
     errors_from_child.write_end.reset();

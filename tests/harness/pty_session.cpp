@@ -187,7 +187,8 @@ std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds limit) {
 }
 
 void PtySession::read_for(std::chrono::milliseconds duration) {
-    ::wait_until(duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });
+    ::wait_until(
+        duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });
 }
 
 bool PtySession::stopped() const { return process_state(program_pid_) == 'T'; }

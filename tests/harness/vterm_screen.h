@@ -12,12 +12,14 @@ struct VTerm;
 struct VTermScreen;
 
 // The bytes of the UTF-8 character that `lead` starts: 1 for ASCII, and for a byte that starts none.
-inline std::size_t utf8_length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+inline std::size_t utf8_length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
 
 struct ScreenCell {
     std::string glyph = " ";  // UTF-8; a blank for an empty cell
-    int foreground = -1;  // palette index 0-15; -1 for the terminal's default
-    int background = -1;  // the same for the background
+    int foreground = -1;      // palette index 0-15; -1 for the terminal's default
+    int background = -1;      // the same for the background
     bool blink = false;
 
     bool operator==(const ScreenCell&) const = default;
