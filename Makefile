@@ -187,11 +187,12 @@ deb: deps
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
 
-# Prints speed figures of this build and of the browser build; asserts nothing.
+# Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
 bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
 
 # The README's pictures from the real builds, in headless Chromium: the page in
 # the middle of a game, and the terminal build's screen in a terminal emulator.

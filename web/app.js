@@ -6,6 +6,7 @@
 // status line and focus to the screen and the runs.
 import { audioContext, unlockAudio, whenAudioSettled } from "./audio.mjs";
 import { textOfKeys } from "./key_queue.mjs";
+import { keepOfflineCopy } from "./offline.mjs";
 import { Run } from "./run.mjs";
 import { Screen } from "./screen.mjs";
 
@@ -89,7 +90,9 @@ function cached(map, name, load) {
 }
 
 function loadModule(name) {
-  return cached(loadedModules, name, () => import(`./${name}.js`).then((module) => module.default));
+  // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
+  const glue = `./${name}.js`;
+  return cached(loadedModules, name, () => import(glue).then((module) => module.default));
 }
 
 function compiledModule(name) {
@@ -101,15 +104,18 @@ function runningRun() {
   return currentRun?.running ? currentRun : null;
 }
 
-// A wait for a line is a wait for Enter; said once what the program wrote before it is on the screen.
+// A wait for the user, once what the program wrote before it is on the screen: from the first one on, the
+// site's copy for offline use may be fetched; a wait for a line is a wait for Enter, said.
 function showWaiting(run, awaited) {
-  if (awaited === "line") {
-    terminal.write("", () => {
-      if (run === runningRun()) {
-        showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
-      }
-    });
+  if (awaited !== "key" && awaited !== "line") {
+    return;
   }
+  terminal.write("", () => {
+    keepOfflineCopy();
+    if (awaited === "line" && run === runningRun()) {
+      showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
+    }
+  });
 }
 
 function showEnd(run) {
@@ -237,9 +243,6 @@ window.addEventListener("hashchange", () => {
 });
 window.addEventListener("keydown", unlockAudio, { capture: true });
 
-
-// Offline use after a first visit; the page works without it. After the load, so as not to compete with it.
-addEventListener("load", () => navigator.serviceWorker?.register("service_worker.js").catch(() => {}));
 
 const earlyKeys = encoder.encode(textOfKeys(window.keysBeforeStart ?? []));
 window.keysBeforeStart = null;

@@ -4,7 +4,7 @@
 // font, with blinking text drawn by its addon, sized to fit its box.
 import { BlinkAddon } from "./blink_addon.mjs";
 import { followPalette } from "./palette.mjs";
-import { Terminal } from "./xterm.mjs";
+import { Terminal } from "@xterm/xterm";
 
 const columns = 80;
 const rows = 25;

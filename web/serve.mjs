@@ -15,7 +15,8 @@ import { pathToFileURL } from "node:url";
 // The policy of index.html's <meta>, and what only a header can say: no framing by other sites.
 export const contentSecurityPolicy =
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
-  "object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+  "object-src 'none'; base-uri 'none'; require-trusted-types-for 'script'; trusted-types service-worker; " +
+  "frame-ancestors 'none'";
 
 const contentTypes = {
   ".html": "text/html; charset=utf-8",

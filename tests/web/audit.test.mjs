@@ -19,13 +19,10 @@ const axeSource = createRequire(import.meta.url)("axe-core").source;
 
 const categories = ["performance", "accessibility", "best-practices", "seo"];
 // Performance is estimated from the trace of one load: which requests and scripts the estimate
-// counts before the first paint depends on how they fell in that load, and now and then a run
-// scores a point less. A page that has regressed scores less in every run.
-const performanceRuns = 3;
-// The least performance score of each preset. On the mobile preset's slow 4G (150 ms, 1.6 Mbit/s,
-// six HTTP/1.1 connections here) the page, its two styles and nine scripts before the first paint,
-// 75 KB of them the terminal emulator, give a first paint of 1.28 s and a largest one of 1.83 s: 99.
-const leastPerformance = { mobile: 0.99, desktop: 1 };
+// counts before the first paint depends on how they fell in that load. On the mobile preset's
+// slow 4G the page is at the edge of 100 (first paint 1.36 s, largest 1.54 s), and about one
+// run in five scores 99. A page that has regressed scores less in every run.
+const performanceRuns = 5;
 
 // Lighthouse's audit of the landing page in a fresh browser context: each category's score
 // and the audits that lost it points.
@@ -72,17 +69,16 @@ describe("the standard audits", () => {
     ["mobile", undefined],
     ["desktop", desktopConfig],
   ]) {
-    const least = leastPerformance[preset];
-    test(`Lighthouse with its ${preset} settings scores 100 in accessibility, best-practices and seo, ${least * 100} in performance`, { skip: noLighthouse }, async () => {
+    test(`Lighthouse with its ${preset} settings scores 100 in ${categories.join(", ")}`, { skip: noLighthouse }, async () => {
       const performance = [];
-      for (let run = 0; run < performanceRuns && !performance.some((score) => score >= least); ++run) {
+      for (let run = 0; run < performanceRuns && !performance.includes(1); ++run) {
         const { scores, lost } = await lighthouseReport(config);
         const { performance: score, ...others } = scores;
         assert.deepEqual(others, { accessibility: 1, "best-practices": 1, seo: 1 }, lost.join("\n"));
         performance.push(score);
         console.log(`Lighthouse ${preset}, run ${run + 1}: performance ${score}${score < 1 ? `\n${lost.join("\n")}` : ""}`);
       }
-      assert.ok(performance.some((score) => score >= least), `performance in ${performanceRuns} runs: ${performance.join(", ")}`);
+      assert.ok(performance.includes(1), `performance in ${performanceRuns} runs: ${performance.join(", ")}`);
     });
   }
 

@@ -9,6 +9,9 @@
 // (the page's network cut off or given back); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach } from "node:test";
@@ -150,6 +153,60 @@ async function startServer() {
       return () => release(name);
     },
     releaseAll: () => [...held.keys()].forEach(release),
+  };
+}
+
+// A copy of the built site served on a port of its own, whose server can be
+// stopped (connections refused) or stalled (connections accepted, never
+// answered), and in which a new build can be made: index.html titled
+// "TUPERALOMINA 2", and the service worker stamped anew, as the build does.
+export async function servedCopy() {
+  const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
+  cpSync(siteDir, copy, { recursive: true });
+  const { server, url } = await serveSite(copy);
+  const port = server.address().port;
+  const stalledSockets = new Set();
+  let staller = null;
+  // Resolves once the port is free.
+  const stop = () => {
+    const closed = new Promise((resolve) => server.close(resolve));
+    server.closeAllConnections();
+    return closed;
+  };
+  return {
+    copy,
+    server,
+    url,
+    stop,
+    async stall() {
+      await stop();
+      staller = createServer((socket) => stalledSockets.add(socket.on("close", () => stalledSockets.delete(socket))));
+      await new Promise((resolve, reject) => staller.once("error", reject).listen(port, "127.0.0.1", resolve));
+    },
+    newBuild() {
+      const indexHtml = join(copy, "index.html");
+      writeFileSync(indexHtml, readFileSync(indexHtml, "utf8").replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
+      const worker = join(copy, "service_worker.js");
+      for (const changed of [indexHtml, worker]) {
+        rmSync(`${changed}.gz`);
+        rmSync(`${changed}.br`);
+      }
+      const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js");
+      execFileSync(process.execPath, [
+        join(projectDir, "web/stamp_worker.mjs"),
+        join(projectDir, "web/service_worker.js"),
+        worker,
+        ...builtFiles.map((file) => join(copy, file)),
+      ]);
+    },
+    close() {
+      if (server.listening) {
+        stop();
+      }
+      staller?.close();
+      stalledSockets.forEach((socket) => socket.destroy());
+      rmSync(copy, { recursive: true });
+    },
   };
 }
 

@@ -3,17 +3,22 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
-import { serveSite } from "../../web/serve.mjs";
-import { can, engine, newPage, openQuiz, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { can, engine, newPage, openQuiz, servedCopy, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 const noOffline = `${engine}'s driver cannot cut the network off`;
+
+// The quiz at another address of the site than the last, so that the page loads anew, at its first question.
+async function visitQuiz(page, url) {
+  await page.goto(`${url}icon.svg`, { waitForLoad: false });
+  await page.goto(`${url}index.html#quiz`, { waitForLoad: false });
+  await waitForLine(page, "3) Ateenassa");
+}
 
 describe("the site offline and installed", () => {
   test("the manifest names the site, starts the quiz and has an icon the site serves", async () => {
@@ -65,49 +70,95 @@ describe("the site offline and installed", () => {
     }
   });
 
-  test("a new build served is used at the next visit, and its copy kept for use with no network", async (t) => {
-    const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
-    cpSync(siteDir, copy, { recursive: true });
-    const { server, url } = await serveSite(copy);
-    const page = await newPage(session);
-    // Between two visits to one address, another address, so that the page loads anew.
-    const visit = async () => {
-      await page.goto(`${url}icon.svg`);
-      await page.goto(`${url}index.html#quiz`);
-      await waitForLine(page, "3) Ateenassa");
-      return page.evaluate(() => document.title);
-    };
-    try {
-      assert.equal(await visit(), "TUPERALOMINA");
-      await waitUntil(page, () => navigator.serviceWorker.controller !== null);
-      const indexHtml = join(copy, "index.html");
-      writeFileSync(indexHtml, readFileSync(indexHtml, "utf8").replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
-      rmSync(`${indexHtml}.gz`);
-      rmSync(`${indexHtml}.br`);
-      assert.equal(await visit(), "TUPERALOMINA 2", "the new build, online");
-      if (!can.goOffline) {
-        t.skip(`${noOffline}: the new build was checked online only`);
-        return;
+  // The server is gone, or it takes connections and never answers (a stalled mobile network): either way
+  // the copy answers at once.
+  for (const [cut, network] of [["stopped", "stop"], ["accepting connections and never answering", "stall"]]) {
+    test(`after a first visit the quiz plays from the copy with the server ${cut}`, async () => {
+      const site = await servedCopy();
+      try {
+        const page = await newPage(session);
+        await visitQuiz(page, site.url);
+        await waitUntil(page, () => navigator.serviceWorker.controller !== null);
+        await site[network]();
+        await visitQuiz(page, site.url);
+        await page.keyboard.type("1");
+        await waitForLine(page, "HEY YOUR RIGHT!");
+      } finally {
+        site.close();
       }
-      await page.setOffline(true);
-      assert.equal(await visit(), "TUPERALOMINA 2", "the new build, offline");
-      await page.setOffline(false);
+    });
+  }
+
+  test("a new build served is found at a visit, used from the next on, and its copy kept for use with no server", async () => {
+    const site = await servedCopy();
+    const page = await newPage(session);
+    const title = () => page.evaluate(() => document.title);
+    try {
+      await visitQuiz(page, site.url);
+      assert.equal(await title(), "TUPERALOMINA");
+      await waitUntil(page, () => navigator.serviceWorker.controller !== null);
+      site.newBuild();
+      await visitQuiz(page, site.url);
+      assert.equal(await title(), "TUPERALOMINA", "the visit that finds the new build, from the copy");
+      // The browser checks the worker at each visit; the test asks for the check itself, and waits for the new worker to take over.
+      await page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update();
+      });
+      await waitUntil(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return !registration.installing && !registration.waiting && registration.active.state === "activated";
+      });
+      await visitQuiz(page, site.url);
+      assert.equal(await title(), "TUPERALOMINA 2", "the next visit");
+      await site.stop();
+      await visitQuiz(page, site.url);
+      assert.equal(await title(), "TUPERALOMINA 2", "with the server stopped");
     } finally {
-      server.close();
-      rmSync(copy, { recursive: true });
+      site.close();
     }
   });
 
-  test("the page runs no script but the site's own files", async () => {
+  test("the page runs no script but the site's own files, and takes scripts' text and addresses only through a policy", async () => {
     const page = await newPage(session);
     await page.goto(session.siteUrl);
-    const ran = await page.evaluate(() => {
+    const found = await page.evaluate(() => {
       const script = document.createElement("script");
-      script.textContent = "window.inlineScriptRan = true;";
+      let refused = false;
+      try {
+        script.textContent = "window.inlineScriptRan = true;";
+      } catch (error) {
+        refused = error instanceof TypeError;
+      }
       document.head.append(script);
-      return window.inlineScriptRan ?? false;
+      return { ran: window.inlineScriptRan ?? false, refused, trustedTypes: "trustedTypes" in window };
     });
-    assert.equal(ran, false);
+    assert.equal(found.ran, false);
+    // In the engines that have Trusted Types, the content policy asks for them.
+    assert.equal(found.refused, found.trustedTypes);
+  });
+
+  test("a registration of the worker that fails is said on the console", { skip: !can.runScriptFirst && `${engine}'s driver cannot run a script first` }, async () => {
+    const site = await servedCopy();
+    try {
+      for (const file of ["service_worker.js", "service_worker.js.gz", "service_worker.js.br"]) {
+        rmSync(join(site.copy, file));
+      }
+      const page = await newPage(session, {
+        initScript: () => {
+          window.warnings = [];
+          const warn = console.warn;
+          console.warn = (...parts) => {
+            window.warnings.push(parts.join(" "));
+            warn(...parts);
+          };
+        },
+      });
+      await visitQuiz(page, site.url);
+      await waitUntil(page, () => window.warnings.some((warning) => warning.startsWith("No copy of the site is kept for use offline: ")));
+    } finally {
+      site.close();
+    }
   });
 
   test("opened from a file, the page says to serve the folder, and how", async () => {

@@ -37,8 +37,8 @@ function echoes(lines) {
 }
 
 describe("the page", () => {
-  // Held back: the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
-  for (const heldFile of ["xterm.mjs", "quiz.wasm"]) {
+  // Held back: the page's modules with the terminal emulator (keys reach only the page), or the program (keys reach the terminal).
+  for (const heldFile of ["app.js", "quiz.wasm"]) {
     test(`keys typed while ${heldFile} is still loading, F1 and a cursor key among them, answer the first questions`, async () => {
       const release = session.hold(heldFile);
       const page = await newPage(session);

@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// Writes the page's scripts and styles into the site as the browser fetches
+// them: app.js with every module it imports, xterm.js among them, as one file;
+// style.css with xterm.js's styles; boot.js; each minified with esbuild. Any
+// warning fails the build, as the compilers' do. DEPFILE names the files read,
+// for the build to know when to run this again.
+// Usage: node web/minify.mjs SITE_DIR DEPFILE
+import { build } from "esbuild";
+import { writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const sourceDir = fileURLToPath(new URL(".", import.meta.url));
+const [siteDir, depfile] = process.argv.slice(2);
+if (!depfile) {
+  console.error("usage: node web/minify.mjs SITE_DIR DEPFILE");
+  process.exit(2);
+}
+
+const builds = [
+  { entryPoints: [join(sourceDir, "app.js")], bundle: true, format: "esm", outfile: join(siteDir, "app.js") },
+  // The font stays a file of its own.
+  { entryPoints: [join(sourceDir, "style.css")], bundle: true, external: ["*.woff2"], outfile: join(siteDir, "style.css") },
+  // A classic script, run before the modules.
+  { entryPoints: [join(sourceDir, "boot.js")], outfile: join(siteDir, "boot.js") },
+];
+const results = await Promise.all(
+  builds.map((options) => build({ ...options, minify: true, charset: "utf8", logLevel: "warning", metafile: true })),
+);
+if (results.some((result) => result.warnings.length > 0)) {
+  process.exit(1);
+}
+// Make's syntax: a space in a name is escaped.
+const names = (paths) => paths.map((path) => resolve(path).replaceAll(" ", "\\ ")).join(" ");
+const inputs = new Set([fileURLToPath(import.meta.url), ...results.flatMap((result) => Object.keys(result.metafile.inputs))]);
+writeFileSync(depfile, `${names(builds.map((options) => options.outfile))}: ${names([...inputs])}\n`);
