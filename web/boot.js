@@ -26,11 +26,10 @@ window.earlyProgram = null;
 })();
 
 // The page's font, preloaded, is loaded now rather than at its first use, so
-// that the screen can open in it.
+// that the screen can open in it: the face of the text (load() asks for a
+// space), not the rest of code page 437, which waits for a glyph of its own.
 if (document.fonts) {
-  document.fonts.forEach(function (face) {
-    face.load().catch(function () {});
-  });
+  document.fonts.load('1em "CP437 DejaVu Sans Mono"').catch(function () {});
 }
 
 if (location.protocol === "file:") {

@@ -10,8 +10,8 @@ const siteDigest = "SITE_DIGEST";
 const cacheName = `site-${siteDigest}`;
 // Every file of the site but this one and the precompressed copies.
 const siteFiles = [
-  "./", "index.html", "boot.js", "app.js", "style.css", "cp437.woff2", "icon.svg", "manifest.webmanifest",
-  "icon-192.png", "icon-512.png", "icon-maskable-512.png",
+  "./", "index.html", "boot.js", "app.js", "style.css", "cp437-text.woff2", "cp437-rest.woff2", "icon.svg",
+  "manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
   "quiz.js", "quiz.wasm", "sweep1.js", "sweep1.wasm", "sweep2.js", "sweep2.wasm", "sweep3.js", "sweep3.wasm",
 ];
 

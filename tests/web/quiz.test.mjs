@@ -37,6 +37,19 @@ async function expectCells(page, line, column, text, foreground, blink = false) 
   });
 }
 
+// Run in the page: whether the PC font's face for the rest of code page 437 (its second) has `status`.
+const restOfFontIs = (status) => [...document.fonts].filter((face) => face.family.includes("CP437"))[1].status === status;
+
+// Whether `glyph` is drawn in the PC font, where every glyph is as wide as "A"; in the serif
+// fallback, the arrows and signs of code page 437 are wider.
+function drawnInPcFont(page, glyph) {
+  return page.evaluate((glyph) => {
+    const context = document.createElement("canvas").getContext("2d");
+    context.font = '100px "CP437 DejaVu Sans Mono", serif';
+    return context.measureText(glyph).width === context.measureText("A").width;
+  }, glyph);
+}
+
 // Where each blink overlay lies on the screen, in whole cells: buffer line, column, and its size.
 // The overlays are drawn in the frame after the write.
 async function blinkOverlays(page) {
@@ -99,16 +112,20 @@ describe("quiz in the browser", () => {
     await expectCells(page, 12, 19, " oikeeta vastausta.", colour.green);
   });
 
-  // Ctrl+Z has no meaning in a page: it is the key of byte 26, shown as its glyph.
-  for (const { key, shown } of [
-    { key: "a", shown: "A" },
-    { key: "Control+z", shown: "→" },
+  // Ctrl+Z has no meaning in a page: it is the key of byte 26, shown as its glyph, one of the PC
+  // font's file for the rest of code page 437, which the browser fetches only to draw such a glyph.
+  for (const { key, shown, restOfFont } of [
+    { key: "a", shown: "A", restOfFont: "unloaded" },
+    { key: "Control+z", shown: "→", restOfFont: "loaded" },
   ]) {
-    test(`a wrong key (${key}) is echoed as ${shown}, with the blinking red verdict`, async () => {
+    test(`a wrong key (${key}) is echoed as ${shown} in the PC font, with the blinking red verdict`, async () => {
       const page = await openQuiz(session);
+      assert.ok(await page.evaluate(restOfFontIs, "unloaded"), "the first question needs no glyph of the rest");
       await page.keyboard.press(key);
       await waitForLine(page, "Kysymys 2");
       await expectCells(page, 8, 0, shown, colour.lightGreen);
+      await waitUntil(page, restOfFontIs, restOfFont);
+      assert.ok(await drawnInPcFont(page, shown), `${shown} in the PC font`);
       await expectCells(page, 10, 0, "YOU SUCK!", colour.red, true);
       assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
       // The emulator does not draw blink: the page's overlay over the verdict's cells does, and comes and goes.
