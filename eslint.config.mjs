@@ -18,7 +18,10 @@ export default [
   { files: ["web/service_worker.js"], languageOptions: { sourceType: "script", globals: globals.serviceworker } },
   // Node.js programs; the tests and tools also hand functions to the page, which run there.
   {
-    files: ["web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/stamp_worker.mjs", "tests/web/**", "bench/**", "scripts/**"],
+    files: [
+      "web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/minify_glue.mjs", "web/stamp_worker.mjs",
+      "tests/web/**", "bench/**", "scripts/**",
+    ],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   // The browser edges' page side: an Emscripten library, with the names Emscripten's glue gives it.
