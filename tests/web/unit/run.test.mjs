@@ -9,6 +9,15 @@ import { test } from "node:test";
 
 import { bytesPerTurn, keyBytesAtMost, Run } from "../../../web/run.mjs";
 
+// Node.js 18 (Debian 12's) has Event but not yet the browsers' CustomEvent,
+// with which a run tells what its program does.
+globalThis.CustomEvent ??= class CustomEvent extends Event {
+  constructor(type, init = {}) {
+    super(type, init);
+    this.detail = init.detail ?? null;
+  }
+};
+
 // The parts of an xterm.js terminal a run uses, counting the listeners on it.
 function fakeTerminal() {
   const dataListeners = new Set();
