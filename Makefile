@@ -48,7 +48,7 @@ SERVE_PORT ?= 8000
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-fresh format-check lint clean
+.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh format-check lint clean
 
 all: build
 
@@ -203,6 +203,10 @@ screenshots: build web
 # The site built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:
 	scripts/test-reproducible.sh
+
+# HEAD exported as a release tarball (no git history) configured and built.
+test-tarball: deps
+	scripts/test-tarball.sh $(JOBS)
 
 # The README's two commands on a fresh Debian system of RELEASE, built with mmdebstrap
 # from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
