@@ -37,8 +37,10 @@ bool terminal_resized();
 // The user asked for a break, or the output went away.
 bool break_requested();
 
-// Writes all bytes to the screen. When the output has gone away the bytes are
-// dropped and a break is requested.
+// Writes all bytes to the screen, waiting for room while the output is full.
+// When the output has gone away the bytes are dropped and a break is
+// requested. A break ends the wait: once one has come, only what the output
+// takes without waiting is written, and the rest is dropped.
 void terminal_write(std::string_view bytes);
 
 enum class ReadResult { bytes, timed_out, end_of_input, interrupted, stop_requested };

@@ -1,19 +1,30 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The quiz writing into a non-blocking pipe that its reader empties slowly: it
-// waits for room, neither spinning nor dropping a byte.
+// The quiz writing into an output that is full: into a non-blocking pipe that
+// its reader empties slowly it waits for room, neither spinning nor dropping a
+// byte; into a pipe or a terminal that nobody reads, a break still ends it at
+// once, with 255 and the terminal's mode put back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/harness/environment.h"
 #include "tests/harness/piped_run.h"
 #include "tests/harness/process.h"
+#include "tests/harness/pty_session.h"
+#include "tests/harness/read_file.h"
 #include "tests/harness/wait.h"
 #include "tests/quiz_answers.h"
 
@@ -70,5 +81,141 @@ TEST(FullOutput, TheQuizWaitsForRoomAndWritesEverything) {
     EXPECT_GT(written.size(), std::size_t{pipe_capacity_bytes} * 2) << "the output must fill the pipe more than once";
     EXPECT_EQ(written, run_with_pipes(quiz_path, keys).output) << "every byte, once, as into an ordinary pipe";
 }
+
+struct BreakSignal {
+    int number;
+    const char* name;
+};
+const BreakSignal break_signals[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+
+void PrintTo(const BreakSignal& signal, std::ostream* out) { *out << signal.name; }
+
+std::string signal_case_name(const testing::TestParamInfo<BreakSignal>& info) { return info.param.name; }
+
+// Whether the process has handlers for all four break signals, as /proc shows
+// them: before that, a signal would end it with its default action.
+bool catches_every_break(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("SigCgt:");
+    if (at == std::string::npos) {
+        return false;
+    }
+    std::uint64_t caught = 0;
+    std::istringstream(status.substr(at + 7)) >> std::hex >> caught;
+    for (const BreakSignal& signal : break_signals) {
+        if ((caught & (std::uint64_t{1} << (signal.number - 1))) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes to a non-blocking descriptor until not one byte more goes in; the bytes written.
+std::size_t fill(int fd) {
+    const std::string block(pipe_capacity_bytes, 'x');
+    std::size_t filled = 0;
+    for (std::size_t size = block.size(); size > 0;) {
+        const ssize_t written = write(fd, block.data(), size);
+        if (written > 0) {
+            filled += static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN) {
+            size /= 2;  // what is left of the last page is filled with smaller writes
+        } else {
+            ADD_FAILURE() << "filling the output failed: errno " << errno;
+            return filled;
+        }
+    }
+    return filled;
+}
+
+bool takes_no_more(int fd) {
+    pollfd output{fd, POLLOUT, 0};
+    return poll(&output, 1, 0) == 0;
+}
+
+bool is_raw(const termios& mode) { return (mode.c_lflag & (ECHO | ICANON)) == 0; }
+
+// Whether the quiz's output is a pipe left blocking, as a shell makes it, or one a parent left non-blocking.
+enum class OutputMode { blocking, non_blocking };
+
+void PrintTo(OutputMode mode, std::ostream* out) {
+    *out << (mode == OutputMode::blocking ? "blocking" : "non-blocking");
+}
+
+class BreakAtFullPipe : public testing::TestWithParam<std::tuple<BreakSignal, OutputMode>> {};
+
+// The pipe is full before the quiz starts and nobody reads it, so the quiz's
+// first write can take nothing: the break must end it all the same, the "^C"
+// it cannot write dropped.
+TEST_P(BreakAtFullPipe, EndsTheQuizWith255) {
+    const auto [signal, mode] = GetParam();
+    Pipe input = make_pipe();
+    Pipe output = make_pipe();
+    ASSERT_EQ(fcntl(output.write_end.get(), F_SETFL, O_NONBLOCK), 0);
+    const std::size_t filled = fill(output.write_end.get());
+    if (mode == OutputMode::blocking) {
+        ASSERT_EQ(fcntl(output.write_end.get(), F_SETFL, 0), 0);
+    }
+    // Answers the quiz never gets to, and an input that stays open: only the output holds it.
+    const std::string keys = right_answers();
+    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), output.write_end.get()});
+    output.write_end.reset();
+
+    ASSERT_TRUE(wait_until(
+        wait_limit, [&] { return catches_every_break(quiz.pid()) && process_state(quiz.pid()) == 'S'; }, sleeping(1ms)))
+        << "the quiz did not come to wait at its full output";
+    kill(quiz.pid(), signal.number);
+    if (!quiz.wait_for(wait_limit)) {
+        quiz.end(SIGKILL);
+        FAIL() << "the quiz did not end at " << signal.name << " while its output was full";
+    }
+    EXPECT_EQ(quiz.exit_code(), 255);
+    int unread = 0;
+    ASSERT_EQ(ioctl(output.read_end.get(), FIONREAD, &unread), 0);
+    EXPECT_EQ(static_cast<std::size_t>(unread), filled) << "the output stayed full: not a byte of the quiz's went in";
+}
+
+std::string pipe_case_name(const testing::TestParamInfo<std::tuple<BreakSignal, OutputMode>>& info) {
+    const auto [signal, mode] = info.param;
+    return std::string(signal.name) + (mode == OutputMode::blocking ? "_Blocking" : "_NonBlocking");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBreak, BreakAtFullPipe,
+                         testing::Combine(testing::ValuesIn(break_signals),
+                                          testing::Values(OutputMode::blocking, OutputMode::non_blocking)),
+                         pipe_case_name);
+
+class BreakAtStalledTerminal : public testing::TestWithParam<BreakSignal> {};
+
+// The quiz in a terminal whose reader has stopped reading: the test fills the
+// terminal's output buffer through a descriptor of its own, then answers. The
+// rest of the run's output (over 17 KB) is more than the slack the terminal
+// can still find (the master's 4 KB line buffer), so the quiz comes to wait
+// for room before its end.
+TEST_P(BreakAtStalledTerminal, EndsTheQuizWith255AndItsModeRestored) {
+    const BreakSignal signal = GetParam();
+    PtySession session(program_path("quiz"));
+    ASSERT_TRUE(session.wait_for_text("3) Ateenassa")) << "the first question in full";
+    ASSERT_TRUE(is_raw(session.mode())) << "the quiz's own mode while it runs";
+    const Descriptor terminal(open(("/proc/" + std::to_string(session.program_pid()) + "/fd/1").c_str(),
+                                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(terminal.is_open()) << "the quiz's terminal, opened again";
+    fill(terminal.get());
+    session.type(right_answers());
+
+    ASSERT_TRUE(wait_until(
+        wait_limit, [&] { return process_state(session.program_pid()) == 'S' && takes_no_more(terminal.get()); },
+        sleeping(1ms)))
+        << "the quiz did not come to wait at its full terminal";
+    session.send_signal(signal.number);
+    const std::optional<int> exit_code = session.wait_for_exit_unread(wait_limit);
+    ASSERT_TRUE(exit_code.has_value()) << "the quiz did not end at " << signal.name << " while its terminal was full";
+    EXPECT_EQ(*exit_code, 255);
+    EXPECT_TRUE(same_mode(session.mode(), cooked_mode())) << "the terminal's mode as it was found";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBreak, BreakAtStalledTerminal, testing::ValuesIn(break_signals), signal_case_name);
 
 }  // namespace

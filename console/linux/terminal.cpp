@@ -8,6 +8,12 @@
 // SIGTSTP; SIGWINCH tells of a new width. The screen kind comes from whether
 // standard output is a terminal, TERM and NO_COLOR; the character set is the
 // locale's, in codeset.cpp.
+//
+// Every wait, for a key or for room at the output, is a ppoll with the handled
+// signals blocked everywhere else: a signal that comes after the flags were
+// looked at stays pending until the ppoll, which lets it in atomically and
+// returns at once, so no break is missed for a wait that started too late.
+// The writes themselves never wait (below), and the reads follow the ppoll's POLLIN.
 #include "console/terminal.h"
 
 #include <cerrno>
@@ -15,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -77,6 +84,42 @@ sigset_t handled_signals() {
         sigaddset(&set, handled.signal_number);
     }
     return set;
+}
+
+// While it lives, the handled signals are blocked but inside wait(), which lets
+// them in while it waits and returns when one came (its flag then set).
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        const sigset_t handled = handled_signals();
+        sigprocmask(SIG_BLOCK, &handled, &mask_outside_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &mask_outside_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+    // Waits for the descriptor's events, a signal or the time limit (none: no limit); ppoll's result.
+    int wait(pollfd& descriptor, const timespec* limit) { return ppoll(&descriptor, 1, limit, &mask_outside_); }
+
+private:
+    sigset_t mask_outside_;
+};
+
+// One write that takes what the output can take now and never waits, so that
+// the only wait for room is SignalsHeld::wait. O_NONBLOCK belongs to the open
+// file, which the shell and the keyboard may share, so it is on for this one
+// call only (and left as it was when a parent had set it).
+ssize_t write_without_waiting(std::string_view bytes) {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    const bool set_here =
+        flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const int write_error = errno;
+    if (set_here) {
+        fcntl(STDOUT_FILENO, F_SETFL, flags);
+    }
+    errno = write_error;
+    return written;
 }
 
 void enter_raw_mode() {
@@ -161,38 +204,35 @@ bool terminal_resized() {
 bool break_requested() { return terminal.break_flag != 0; }
 
 void terminal_write(std::string_view bytes) {
+    SignalsHeld signals;
     while (!bytes.empty() && !terminal.output_gone) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        const ssize_t written = write_without_waiting(bytes);
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (errno == EAGAIN) {
-            // A non-blocking output (a parent can leave it so) is full: wait
-            // until it takes more rather than trying again at once.
+            // The output is full. After a break nothing more is waited for:
+            // the program ends with what went through.
+            if (terminal.break_flag != 0) {
+                return;
+            }
             pollfd output{STDOUT_FILENO, POLLOUT, 0};
-            poll(&output, 1, -1);
-        } else if (errno != EINTR) {
+            signals.wait(output, nullptr);
+        } else {
             terminal.output_gone = true;
             terminal.break_flag = 1;
         }
     }
 }
 
-// The handled signals are blocked but for the wait itself (ppoll), so that
-// none comes between looking at the flags and waiting.
 ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
-    const sigset_t handled = handled_signals();
-    sigset_t unblocked_mask;
-    sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);
+    SignalsHeld signals;
     const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
-    ReadResult result = ReadResult::interrupted;
     for (;;) {
         if (terminal.break_flag != 0) {
-            result = ReadResult::interrupted;
-            break;
+            return ReadResult::interrupted;
         }
         if (terminal.stop_flag != 0) {
-            result = ReadResult::stop_requested;
-            break;
+            return ReadResult::stop_requested;
         }
         if (terminal.resume_flag != 0) {
             // Going on after a stop that was not ours: the shell may have reset the mode.
@@ -205,35 +245,29 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
         if (timeout_ms >= 0) {
             const std::chrono::nanoseconds left = deadline - monotonic_now();
             if (left <= std::chrono::nanoseconds::zero()) {
-                result = ReadResult::timed_out;
-                break;
+                return ReadResult::timed_out;
             }
             wait = timespec_of(left);
             wait_limit = &wait;
         }
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};
-        const int ready = ppoll(&keyboard, 1, wait_limit, &unblocked_mask);
+        const int ready = signals.wait(keyboard, wait_limit);
         if (ready < 0) {
             continue;  // a signal: its flag is looked at above
         }
         if (ready == 0) {
-            result = ReadResult::timed_out;
-            break;
+            return ReadResult::timed_out;
         }
         char chunk[read_chunk_bytes];
         const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
         if (count > 0) {
             bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
-            result = ReadResult::bytes;
-            break;
+            return ReadResult::bytes;
         }
-        if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            result = ReadResult::end_of_input;  // end of a pipe, or the terminal hung up
-            break;
+        if (count == 0 || errno != EAGAIN) {
+            return ReadResult::end_of_input;  // end of a pipe, or the terminal hung up
         }
     }
-    sigprocmask(SIG_SETMASK, &unblocked_mask, nullptr);
-    return result;
 }
 
 // Only a keyboard that is a terminal holds keys to drop; a pipe's are the script's.

@@ -186,6 +186,13 @@ std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds limit) {
     return leader_->exit_code();
 }
 
+std::optional<int> PtySession::wait_for_exit_unread(std::chrono::milliseconds limit) {
+    if (!leader_->wait_for(limit)) {
+        return std::nullopt;
+    }
+    return leader_->exit_code();
+}
+
 void PtySession::read_for(std::chrono::milliseconds duration) {
     ::wait_until(
         duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });

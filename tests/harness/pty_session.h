@@ -63,8 +63,14 @@ public:
     // killed), nullopt if still running after the time.
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit = default_limit);
 
+    // Waits for the end without reading output, as a reader that has stopped;
+    // the exit code, nullopt if still running after the time.
+    std::optional<int> wait_for_exit_unread(std::chrono::milliseconds limit = default_limit);
+
     // Reads what output is there for a while, for checking that nothing more comes.
     void read_for(std::chrono::milliseconds duration);
+
+    pid_t program_pid() const { return program_pid_; }
 
     // Stopped by job control, as /proc shows it.
     bool stopped() const;
