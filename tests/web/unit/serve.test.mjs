@@ -296,12 +296,12 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     }
     assert.match(stderr, /^serve: GET \/unreadable\.html: EACCES[^\n]*\n$/);
     assert.equal((await fetchRaw(url, "/index.html")).status, 200);
-    stderr = "";
   });
 
   test("300 downloads of a large file dropped by the client close their files", { timeout }, async () => {
     const { port } = new URL(url);
     const idle = openDescriptors();
+    stderr = "";
     for (let drop = 0; drop < 300; drop += 1) {
       const socket = connect(Number(port), "127.0.0.1");
       socket.write("GET /large.wasm HTTP/1.1\r\nHost: localhost\r\n\r\n");
