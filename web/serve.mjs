@@ -81,7 +81,7 @@ async function variantOf(root, file, request) {
   return null;
 }
 
-function answerError(request, response, status, headers = {}) {
+function answerError(response, status, headers = {}) {
   if (response.headersSent) {
     // Too late for an answer: only a closed connection tells the browser that the body is cut.
     response.destroy();
@@ -101,21 +101,19 @@ function answerFailure(request, response, error) {
   if (status >= 500) {
     console.error(`serve: ${request.method} ${request.url}: ${error.message}`);
   }
-  // A range past the end says the length it missed; other statuses are all 404 to a visitor who probes.
-  const known = status === 416 || status === 412 || status >= 500;
-  answerError(request, response, known ? status : 404, error.headers);
+  answerError(response, status, error.headers);
 }
 
 async function answer(root, request, response) {
   if (request.method !== "GET" && request.method !== "HEAD") {
-    answerError(request, response, 405, { Allow: "GET, HEAD" });
+    answerError(response, 405, { Allow: "GET, HEAD" });
     return;
   }
   const file = fileOfRequest(root, request.url);
   const type = file && contentTypes[extname(file)];
   const variant = type && (await variantOf(root, file, request));
   if (!variant) {
-    answerError(request, response, 404);
+    answerError(response, 404);
     return;
   }
   const { path, encoding } = variant;
@@ -132,7 +130,7 @@ async function answer(root, request, response) {
       }
     })
     // The file became a folder between the look and the open.
-    .on("directory", () => answerError(request, response, 404))
+    .on("directory", () => answerError(response, 404))
     .on("error", (error) => answerFailure(request, response, error))
     .pipe(response);
 }

@@ -316,6 +316,37 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     }
     assert.equal(stderr, "", "nothing failed");
   });
+
+  test("at its descriptor limit, a connection or file it cannot open fails alone, and the server goes on", { timeout }, async () => {
+    const { port } = new URL(url);
+    stderr = "";
+    // More connections than descriptors, all open at once, before any asks.
+    const sockets = [];
+    for (let count = 0; count < 300; count += 1) {
+      const socket = connect(Number(port), "127.0.0.1");
+      socket.on("error", () => {});
+      await once(socket, "connect");
+      sockets.push(socket);
+    }
+    const statuses = await Promise.all(
+      sockets.map(async (socket) => {
+        socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        let text = "";
+        try {
+          for await (const chunk of socket) {
+            text += chunk;
+          }
+        } catch {
+          // Closed by the server before the request was written.
+        }
+        return text.match(/^HTTP\/1\.1 (\d+) /)?.[1] ?? "closed unanswered";
+      }),
+    );
+    assert.ok(statuses.some((status) => status !== "200"), "the limit was reached");
+    assert.deepEqual(new Set(statuses.filter((status) => !["200", "500", "closed unanswered"].includes(status))), new Set());
+    assert.equal((await fetchRaw(url, "/index.html")).status, 200, "the server goes on");
+    assert.match(stderr, /^(serve: [^\n]*(EMFILE|too many open files)[^\n]*\n)+$/i);
+  });
 });
 
 test("the header's policy is the page's own, and forbids framing", () => {
