@@ -43,6 +43,8 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
+# For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
+NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
 FORMAT_PACKAGES = clang-format git
@@ -70,6 +72,7 @@ print-packages:
 	@echo "icons: $(ICON_PACKAGES)"
 	@echo "web: $(WEB_PACKAGES)"
 	@echo "browser: $(BROWSER_PACKAGES)"
+	@echo "nginx-test: $(NGINX_TEST_PACKAGES)"
 	@echo "test-fresh: $(FRESH_PACKAGES)"
 	@echo "format-check: $(FORMAT_PACKAGES)"
 	@echo "lint: $(LINT_PACKAGES)"
@@ -142,7 +145,7 @@ serve: web
 # native build gives the tests their reference answers and samples. The page's
 # own modules are tested once, in Node.js.
 test-web: web build
-	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	@scripts/install-deps.sh $(BROWSER_PACKAGES) $(NGINX_TEST_PACKAGES)
 	SITE_DIR=$(SITE_DIR) node --test tests/web/unit/
 	@failed=""; for engine in $(BROWSER_ENGINES); do \
 		echo "Browser tests in $$engine"; \

@@ -3,20 +3,31 @@
 // Serves the built site on localhost, as a static web host would: each file
 // with its type, the copy the build compressed for the browser's
 // Accept-Encoding, validators so that a browser revalidates instead of
-// downloading again, and the page's Content-Security-Policy.
+// downloading again, and the page's security headers on every answer.
 // `node web/serve.mjs SITE_DIR [PORT]` prints the address; the browser tests
-// and the bench start it from their own code.
-import { createReadStream } from "node:fs";
-import { stat } from "node:fs/promises";
-import { createServer } from "node:http";
-import { extname, join, resolve, sep } from "node:path";
+// and the bench start it from their own code. Conditional requests, ranges
+// and the file's streaming come from `send`, the choice among the compressed
+// copies from `negotiator`; which file a path names, and that it lies in the
+// site once its links are followed, is decided here.
+import { realpath, stat } from "node:fs/promises";
+import { STATUS_CODES, createServer } from "node:http";
+import { extname, join, sep } from "node:path";
 import { pathToFileURL } from "node:url";
+
+import Negotiator from "negotiator";
+import send from "send";
 
 // The policy of index.html's <meta>, and what only a header can say: no framing by other sites.
 export const contentSecurityPolicy =
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
   "object-src 'none'; base-uri 'none'; require-trusted-types-for 'script'; trusted-types service-worker; " +
   "frame-ancestors 'none'";
+
+// Sent with every answer, errors included: an error page is a page too.
+const securityHeaders = {
+  "Content-Security-Policy": contentSecurityPolicy,
+  "X-Content-Type-Options": "nosniff",
+};
 
 const contentTypes = {
   ".html": "text/html; charset=utf-8",
@@ -30,26 +41,11 @@ const contentTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-// The precompressed copies the build puts beside a file, best first.
-const encodings = [
-  { name: "br", suffix: ".br" },
-  { name: "gzip", suffix: ".gz" },
-];
+// The precompressed copies the build puts beside a file, and the file itself, best first.
+const suffixOfEncoding = { br: ".br", gzip: ".gz", identity: "" };
+const encodingsBestFirst = Object.keys(suffixOfEncoding);
 
-// The content codings an Accept-Encoding header allows (q above 0).
-function acceptedEncodings(header = "") {
-  const accepted = new Set();
-  for (const part of header.split(",")) {
-    const [name, ...parameters] = part.trim().toLowerCase().split(";");
-    const q = parameters.map((p) => p.trim()).find((p) => p.startsWith("q="));
-    if (name && (!q || Number(q.slice(2)) > 0)) {
-      accepted.add(name);
-    }
-  }
-  return accepted;
-}
-
-// The file under `root` that a request path names, or null when it names none there.
+// The file a request path names under `root`, before its links are followed, or null when the path is not one.
 function fileOfRequest(root, requestUrl) {
   let path;
   try {
@@ -57,67 +53,99 @@ function fileOfRequest(root, requestUrl) {
   } catch {
     return null;
   }
-  if (path.endsWith("/")) {
-    path += "index.html";
+  if (path.includes("\0")) {
+    return null;
   }
-  const file = join(root, path);
-  return file.startsWith(root + sep) ? file : null;
+  return join(root, path.endsWith("/") ? `${path}index.html` : path);
 }
 
-async function fileStat(file) {
-  const found = await stat(file).catch(() => null);
-  return found?.isFile() ? found : null;
+// Where `file` leads once its links are followed, when that is a file inside the site; else null.
+async function siteFile(root, file) {
+  const real = await realpath(file).catch(() => null);
+  if (!real?.startsWith(root + sep)) {
+    return null;
+  }
+  return (await stat(real).catch(() => null))?.isFile() ? real : null;
 }
 
-// The file to send for a request: the best precompressed copy the browser accepts, or the file itself.
-async function variantOf(file, acceptEncoding) {
-  const accepted = acceptedEncodings(acceptEncoding);
-  for (const { name, suffix } of encodings) {
-    const found = accepted.has(name) && (await fileStat(file + suffix));
-    if (found) {
-      return { path: file + suffix, found, encoding: name };
+// The copy to send: the one the browser ranks first among those the site has; the
+// file itself when the browser accepts none of them, as HTTP lets a server do.
+async function variantOf(root, file, request) {
+  const accepted = new Negotiator(request).encodings(encodingsBestFirst, { preferred: encodingsBestFirst });
+  for (const encoding of new Set([...accepted, "identity"])) {
+    const path = await siteFile(root, file + suffixOfEncoding[encoding]);
+    if (path) {
+      return { path, encoding };
     }
   }
-  const found = await fileStat(file);
-  return found && { path: file, found, encoding: null };
+  return null;
 }
 
-export function serveSite(siteDir, port = 0) {
-  const root = resolve(siteDir);
-  const server = createServer(async (request, response) => {
-    if (request.method !== "GET" && request.method !== "HEAD") {
-      response.writeHead(405, { Allow: "GET, HEAD", "Content-Type": "text/plain; charset=utf-8" }).end("Method not allowed\n");
-      return;
+function answerError(response, status, headers = {}) {
+  if (response.headersSent) {
+    // Too late for an answer: only a closed connection tells the browser that the body is cut.
+    response.destroy();
+    return;
+  }
+  for (const name of response.getHeaderNames()) {
+    response.removeHeader(name);
+  }
+  response
+    .writeHead(status, { ...securityHeaders, "Content-Type": "text/plain; charset=utf-8", ...headers })
+    .end(`${STATUS_CODES[status]}\n`);
+}
+
+// A file that fails to open or read is the one request's failure, said in one line; the server goes on.
+function answerFailure(request, response, error) {
+  const status = error.status ?? 500;
+  if (status >= 500) {
+    console.error(`serve: ${request.method} ${request.url}: ${error.message}`);
+  }
+  answerError(response, status, error.headers);
+}
+
+async function answer(root, request, response) {
+  if (request.method !== "GET" && request.method !== "HEAD") {
+    answerError(response, 405, { Allow: "GET, HEAD" });
+    return;
+  }
+  const file = fileOfRequest(root, request.url);
+  const type = file && contentTypes[extname(file)];
+  const variant = type && (await variantOf(root, file, request));
+  if (!variant) {
+    answerError(response, 404);
+    return;
+  }
+  const { path, encoding } = variant;
+  // `send` takes a URL path; the one given is the file found, so `send` checks nothing more of it.
+  send(request, encodeURI(path), { dotfiles: "allow", index: false, etag: false, lastModified: false })
+    .on("headers", (_, __, found) => {
+      response.setHeader("Content-Type", type);
+      response.setHeader("Cache-Control", "no-cache");
+      response.setHeader("Vary", "Accept-Encoding");
+      const modified = Math.floor(found.mtimeMs).toString(36);
+      response.setHeader("ETag", `"${found.size.toString(36)}-${modified}${encoding === "identity" ? "" : `-${encoding}`}"`);
+      if (encoding !== "identity") {
+        response.setHeader("Content-Encoding", encoding);
+      }
+    })
+    // The file became a folder between the look and the open.
+    .on("directory", () => answerError(response, 404))
+    .on("error", (error) => answerFailure(request, response, error))
+    .pipe(response);
+}
+
+// Serves `siteDir` on 127.0.0.1 at `port` (0: any free one); refuses a folder that is not there.
+export async function serveSite(siteDir, port = 0) {
+  const root = await realpath(siteDir).catch(() => null);
+  if (!root || !(await stat(root)).isDirectory()) {
+    throw new Error(`No site folder at ${siteDir}: build it with make web, or name the folder it is in.`);
+  }
+  const server = createServer((request, response) => {
+    for (const [name, value] of Object.entries(securityHeaders)) {
+      response.setHeader(name, value);
     }
-    const file = fileOfRequest(root, request.url);
-    const type = file && contentTypes[extname(file)];
-    const variant = type && (await variantOf(file, request.headers["accept-encoding"]));
-    if (!variant) {
-      response.writeHead(404, { "Content-Type": "text/plain; charset=utf-8" }).end("Not found\n");
-      return;
-    }
-    const { path, found, encoding } = variant;
-    const etag = `"${found.size.toString(36)}-${Math.floor(found.mtimeMs).toString(36)}${encoding ? `-${encoding}` : ""}"`;
-    const headers = {
-      "Content-Type": type,
-      "Cache-Control": "no-cache",
-      ETag: etag,
-      Vary: "Accept-Encoding",
-      "Content-Security-Policy": contentSecurityPolicy,
-      "X-Content-Type-Options": "nosniff",
-      ...(encoding && { "Content-Encoding": encoding }),
-    };
-    const known = (request.headers["if-none-match"] ?? "").split(",").map((tag) => tag.trim());
-    if (known.includes(etag) || known.includes("*")) {
-      response.writeHead(304, headers).end();
-      return;
-    }
-    response.writeHead(200, { ...headers, "Content-Length": found.size });
-    if (request.method === "HEAD") {
-      response.end();
-    } else {
-      createReadStream(path).pipe(response);
-    }
+    answer(root, request, response).catch((error) => answerFailure(request, response, error));
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
@@ -131,14 +159,19 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error("usage: node web/serve.mjs SITE_DIR [PORT]");
     process.exit(2);
   }
+  if (!/^\d{1,5}$/.test(port) || Number(port) > 65535) {
+    console.error(`The port must be a number from 0 to 65535, not "${port}".`);
+    process.exit(2);
+  }
   try {
     const { url } = await serveSite(siteDir, Number(port));
     console.log(`Serving ${siteDir} at ${url} (Ctrl+C stops)`);
   } catch (error) {
-    if (error.code !== "EADDRINUSE") {
-      throw error;
-    }
-    console.error(`Port ${port} is in use: stop what serves there, or give another port (make serve SERVE_PORT=8001).`);
+    console.error(
+      error.code === "EADDRINUSE"
+        ? `Port ${port} is in use: stop what serves there, or give another port (make serve SERVE_PORT=8001).`
+        : error.message,
+    );
     process.exit(1);
   }
 }

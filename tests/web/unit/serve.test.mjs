@@ -1,22 +1,30 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The local server, on a small site of its own: what it serves, what it
-// refuses, the precompressed copies, validators and the busy port.
+// refuses, the precompressed copies, validators, its headers on every answer,
+// files that fail under it, dropped downloads, and the command's refusals.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { once } from "node:events";
+import fs, {
+  chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, symlinkSync, unlinkSync, writeFileSync,
+} from "node:fs";
 import { request } from "node:http";
+import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/serve.mjs";
 
 const serveScript = new URL("../../../web/serve.mjs", import.meta.url).pathname;
 const indexHtml = new URL("../../../web/index.html", import.meta.url).pathname;
+// Generous for a busy machine of two cores; every test fails by name past it.
+const timeout = 60_000;
 
-// root/site is served; root/secret.js lies beside it, where no request may reach.
+// root/site is served. Beside it, where no request may reach: root/secret.js, a
+// sibling folder whose name starts with the site's, and what the site's links point at.
 const root = mkdtempSync(join(tmpdir(), "serve-test-"));
 const site = join(root, "site");
 const files = {
@@ -38,12 +46,17 @@ for (const [name, content] of Object.entries(files)) {
 writeFileSync(join(site, "app.js.gz"), gzipSync(files["app.js"]));
 writeFileSync(join(site, "app.js.br"), brotliCompressSync(files["app.js"]));
 writeFileSync(join(root, "secret.js"), "secret");
+mkdirSync(join(root, "site-x"));
+writeFileSync(join(root, "site-x", "f.html"), "secret of the sibling");
+symlinkSync(join(root, "secret.js"), join(site, "leak.js"));
+symlinkSync(join(root, "site-x"), join(site, "linked"));
+symlinkSync("app.js", join(site, "alias.js"));
 after(() => rmSync(root, { recursive: true }));
 
-// One raw request: the path goes out exactly as given, with no client-side normalising.
+// One raw request on a connection of its own: the path goes out exactly as given, with no client-side normalising.
 function fetchRaw(url, path, { method = "GET", headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const outgoing = request(new URL(url), { method, path, headers }, (response) => {
+    const outgoing = request(new URL(url), { method, path, headers, agent: false }, (response) => {
       const chunks = [];
       response.on("data", (chunk) => chunks.push(chunk));
       response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
@@ -53,6 +66,11 @@ function fetchRaw(url, path, { method = "GET", headers = {} } = {}) {
   });
 }
 
+function assertSecurityHeaders(response, what) {
+  assert.equal(response.headers["content-security-policy"], contentSecurityPolicy, what);
+  assert.equal(response.headers["x-content-type-options"], "nosniff", what);
+}
+
 // The site named as given and with a trailing slash: both serve the same.
 for (const siteDir of [site, `${site}/`]) {
   describe(`serving ${siteDir === site ? "a site folder" : "a site folder named with a trailing slash"}`, () => {
@@ -60,12 +78,13 @@ for (const siteDir of [site, `${site}/`]) {
     const get = async (path, options) => fetchRaw((served ??= await serveSite(siteDir)).url, path, options);
     after(() => served?.server.close());
 
-    test("each file with its type; a folder's index.html", async () => {
+    test("each file with its type; a folder's index.html; a link inside the site", { timeout }, async () => {
       for (const [path, type, name] of [
         ["/", "text/html; charset=utf-8", "index.html"],
         ["/index.html", "text/html; charset=utf-8", "index.html"],
         ["/sub/", "text/html; charset=utf-8", "sub/index.html"],
         ["/app.js", "text/javascript; charset=utf-8", "app.js"],
+        ["/alias.js", "text/javascript; charset=utf-8", "app.js"],
         ["/lib.mjs", "text/javascript; charset=utf-8", "lib.mjs"],
         ["/style.css", "text/css; charset=utf-8", "style.css"],
         ["/program.wasm", "application/wasm", "program.wasm"],
@@ -75,23 +94,28 @@ for (const siteDir of [site, `${site}/`]) {
       ]) {
         const response = await get(path);
         assert.deepEqual([response.status, response.headers["content-type"], response.body.toString()], [200, type, files[name]], path);
-        assert.equal(response.headers["content-security-policy"], contentSecurityPolicy, path);
+        assertSecurityHeaders(response, path);
       }
     });
 
-    test("404 for what is not a file of the site, however the path is written", async () => {
+    test("404 for what is not a file of the site, however the path is written or wherever its links lead", { timeout }, async () => {
       for (const path of [
         "/missing.js", "/notes.txt", "/sub", "/app.js.gz",
         "/../secret.js", "/sub/../../secret.js", "/..%2fsecret.js", "/%2e%2e/secret.js", "/%2e%2e%2fsecret.js",
-        "/sub/..%2f..%2fsecret.js", "/..%5csecret.js", "/%E0%A4%A", "/site/../../secret.js",
+        "/sub/..%2f..%2fsecret.js", "/..%5csecret.js", "/%E0%A4%A", "/site/../../secret.js", "/app.js%00.html",
+        // A sibling folder whose name starts with the site folder's.
+        "/..%2fsite-x/f.html", "/%2e%2e%2fsite-x%2ff.html", "/sub/..%2F..%2Fsite-x/f.html",
+        // Links in the site that lead out of it: to a file, through a folder.
+        "/leak.js", "/linked/f.html",
       ]) {
         const response = await get(path);
         assert.equal(response.status, 404, path);
         assert.doesNotMatch(response.body.toString(), /secret/, path);
+        assertSecurityHeaders(response, path);
       }
     });
 
-    test("HEAD gives the headers of GET and no body; other methods get 405", async () => {
+    test("HEAD gives the headers of GET and no body; other methods get 405", { timeout }, async () => {
       const head = await get("/app.js", { method: "HEAD" });
       assert.deepEqual([head.status, head.headers["content-length"], head.body.length], [200, String(files["app.js"].length), 0]);
       for (const method of ["POST", "PUT", "DELETE", "OPTIONS"]) {
@@ -100,18 +124,58 @@ for (const siteDir of [site, `${site}/`]) {
       }
     });
 
-    test("the precompressed copy the browser accepts, best first, each with its own validator", async () => {
-      const etags = new Set();
-      for (const [acceptEncoding, encoding, decode] of [
-        ["gzip, deflate, br", "br", brotliDecompressSync],
-        ["br;q=0, gzip", "gzip", gunzipSync],
-        ["gzip;q=0.5", "gzip", gunzipSync],
-        ["identity", undefined, (body) => body],
-        [undefined, undefined, (body) => body],
+    test("every answer carries the security headers: success, revalidation, ranges and errors", { timeout }, async () => {
+      const { etag } = (await get("/app.js")).headers;
+      const size = files["app.js"].length;
+      for (const [what, path, options, status, extra] of [
+        ["GET", "/app.js", {}, 200, {}],
+        ["HEAD", "/app.js", { method: "HEAD" }, 200, {}],
+        ["revalidated", "/app.js", { headers: { "If-None-Match": etag } }, 304, {}],
+        ["a range", "/app.js", { headers: { Range: "bytes=0-6" } }, 206, { "content-range": `bytes 0-6/${size}` }],
+        ["a range past the end", "/app.js", { headers: { Range: `bytes=${size}-` } }, 416, { "content-range": `bytes */${size}` }],
+        ["a failed If-Match", "/app.js", { headers: { "If-Match": '"other"' } }, 412, {}],
+        ["a missing file", "/missing.js", {}, 404, {}],
+        ["a link out of the site", "/leak.js", {}, 404, {}],
+        ["another method", "/app.js", { method: "POST" }, 405, {}],
       ]) {
-        const response = await get("/app.js", { headers: acceptEncoding ? { "Accept-Encoding": acceptEncoding } : {} });
+        const response = await get(path, options);
+        assert.equal(response.status, status, what);
+        assertSecurityHeaders(response, what);
+        for (const [name, value] of Object.entries(extra)) {
+          assert.equal(response.headers[name], value, `${what}: ${name}`);
+        }
+      }
+      const range = await get("/app.js", { headers: { Range: "bytes=0-6" } });
+      assert.equal(range.body.toString(), files["app.js"].slice(0, 7));
+    });
+
+    test("the precompressed copy the browser ranks first, by q-value, each with its own validator", { timeout }, async () => {
+      const etags = new Set();
+      for (const [acceptEncoding, encoding] of [
+        ["gzip, deflate, br", "br"],
+        ["br;q=0, gzip", "gzip"],
+        ["gzip;q=0.5", "gzip"],
+        ["identity", undefined],
+        [undefined, undefined],
+        ["", undefined],
+        ["br ;q=1", "br"],
+        ["br ; q=1, gzip ; q=0.5", "br"],
+        ["BR", "br"],
+        ["br;q=0.1, gzip;q=1", "gzip"],
+        ["gzip;q=0.5, br;q=0.9", "br"],
+        ["gzip;q=0.5, identity", undefined],
+        ["br;q=0, gzip;q=0", undefined],
+        ["*", "br"],
+        ["*;q=0.5, gzip", "gzip"],
+        ["gzip, *;q=0", "gzip"],
+        // Nothing acceptable: the file as it is, as HTTP allows.
+        ["identity;q=0", undefined],
+      ]) {
+        const response = await get("/app.js", { headers: acceptEncoding === undefined ? {} : { "Accept-Encoding": acceptEncoding } });
+        const decode = { br: brotliDecompressSync, gzip: gunzipSync }[encoding] ?? ((body) => body);
         assert.equal(response.headers["content-encoding"], encoding, acceptEncoding);
         assert.equal(response.headers.vary, "Accept-Encoding");
+        assert.equal(response.headers["content-type"], "text/javascript; charset=utf-8", acceptEncoding);
         assert.equal(decode(response.body).toString(), files["app.js"], acceptEncoding);
         etags.add(response.headers.etag);
       }
@@ -120,29 +184,212 @@ for (const siteDir of [site, `${site}/`]) {
       assert.deepEqual([plain.headers["content-encoding"], plain.body.toString()], [undefined, files["style.css"]]);
     });
 
-    test("a copy the browser has is confirmed with 304 and no body", async () => {
-      const first = await get("/app.js", { headers: { "Accept-Encoding": "br" } });
-      const again = await get("/app.js", { headers: { "Accept-Encoding": "br", "If-None-Match": first.headers.etag } });
-      assert.deepEqual([again.status, again.body.length, again.headers.etag], [304, 0, first.headers.etag]);
-      const otherCopy = await get("/app.js", { headers: { "Accept-Encoding": "gzip", "If-None-Match": first.headers.etag } });
-      assert.equal(otherCopy.status, 200, "the gzip copy is another file than the brotli one");
+    test("a copy the browser has is confirmed with 304 and no body, by If-None-Match as HTTP reads it", { timeout }, async () => {
+      const br = { "Accept-Encoding": "br" };
+      const { etag } = (await get("/app.js", { headers: br })).headers;
+      const gzipEtag = (await get("/app.js", { headers: { "Accept-Encoding": "gzip" } })).headers.etag;
+      for (const [ifNoneMatch, status] of [
+        [etag, 304],
+        [`W/${etag}`, 304],
+        [`"other", ${etag}`, 304],
+        [`"other",W/${etag}`, 304],
+        ["*", 304],
+        ['"other"', 200],
+        ['W/"other"', 200],
+        // The gzip copy is another file than the brotli one.
+        [gzipEtag, 200],
+      ]) {
+        const again = await get("/app.js", { headers: { ...br, "If-None-Match": ifNoneMatch } });
+        assert.equal(again.status, status, ifNoneMatch);
+        if (status === 304) {
+          assert.deepEqual([again.body.length, again.headers.etag], [0, etag], ifNoneMatch);
+        }
+      }
     });
   });
 }
+
+test("a file gone or turned into a folder between its look and its open: 404 or 500, said once, and the server goes on", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const logged = t.mock.method(console, "error", () => {});
+  const file = join(realpathSync(site), "lib.mjs");
+  // What happens to the file once `send` has looked at it, before it opens it.
+  let afterLook = null;
+  const look = fs.stat;
+  t.mock.method(fs, "stat", (path, callback) =>
+    look(path, (error, found) => {
+      if (path === file && afterLook) {
+        afterLook();
+        afterLook = null;
+      }
+      callback(error, found);
+    }),
+  );
+  for (const [what, change, status, log] of [
+    ["removed", () => unlinkSync(file), 404, null],
+    ["a folder", () => (unlinkSync(file), mkdirSync(file)), 500, /^serve: GET \/lib\.mjs: EISDIR/],
+  ]) {
+    writeFileSync(file, files["lib.mjs"]);
+    afterLook = change;
+    const callsBefore = logged.mock.callCount();
+    const response = await fetchRaw(url, "/lib.mjs");
+    rmSync(file, { recursive: true, force: true });
+    assert.equal(response.status, status, what);
+    assert.equal(response.headers["content-type"], "text/plain; charset=utf-8", what);
+    assert.equal(response.headers.etag, undefined, what);
+    assertSecurityHeaders(response, what);
+    const lines = logged.mock.calls.slice(callsBefore).map((call) => call.arguments.join(" "));
+    assert.equal(lines.length, log ? 1 : 0, `${what}: ${lines}`);
+    if (log) {
+      assert.match(lines[0], log);
+      assert.doesNotMatch(lines[0], /\n/);
+    }
+    assert.equal((await fetchRaw(url, "/app.js")).status, 200, `${what}: the server goes on`);
+  }
+  writeFileSync(file, files["lib.mjs"]);
+});
+
+// The command, as a user who is not root, with 256 descriptors: as root, a file
+// of mode 000 can be read, so the server then runs as nobody (setpriv).
+describe("the command under an unprivileged user and 256 descriptors", () => {
+  const largeSize = 16 << 20;
+  let processSite;
+  let child;
+  let url;
+  let stderr = "";
+  const openDescriptors = () => readdirSync(`/proc/${child.pid}/fd`).length;
+
+  before(async () => {
+    const processRoot = mkdtempSync(join(tmpdir(), "serve-process-test-"));
+    chmodSync(processRoot, 0o755);
+    processSite = join(processRoot, "site");
+    mkdirSync(processSite);
+    writeFileSync(join(processSite, "index.html"), files["index.html"]);
+    writeFileSync(join(processSite, "large.wasm"), Buffer.alloc(largeSize, 7));
+    writeFileSync(join(processSite, "unreadable.html"), "<p>hidden</p>");
+    chmodSync(join(processSite, "unreadable.html"), 0o000);
+    const asUser = process.getuid() === 0 ? ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] : [];
+    child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    let stdout = "";
+    for await (const chunk of child.stdout) {
+      stdout += chunk;
+      url = stdout.match(/ at (http:\S+)/)?.[1];
+      if (url) {
+        break;
+      }
+    }
+    assert.ok(url, `the server started: ${stderr}`);
+  });
+  after(() => {
+    child?.kill();
+    rmSync(join(processSite, ".."), { recursive: true });
+  });
+
+  test("a file it may not read is a 500 with the headers, said in one line, and the server goes on", { timeout }, async () => {
+    const response = await fetchRaw(url, "/unreadable.html");
+    assert.equal(response.status, 500);
+    assertSecurityHeaders(response, "500");
+    while (!stderr.includes("\n")) {
+      await once(child.stderr, "data");
+    }
+    assert.match(stderr, /^serve: GET \/unreadable\.html: EACCES[^\n]*\n$/);
+    assert.equal((await fetchRaw(url, "/index.html")).status, 200);
+  });
+
+  test("300 downloads of a large file dropped by the client close their files", { timeout }, async () => {
+    const { port } = new URL(url);
+    const idle = openDescriptors();
+    stderr = "";
+    for (let drop = 0; drop < 300; drop += 1) {
+      const socket = connect(Number(port), "127.0.0.1");
+      socket.write("GET /large.wasm HTTP/1.1\r\nHost: localhost\r\n\r\n");
+      const [first] = await once(socket, "data");
+      assert.match(first.toString("latin1"), /^HTTP\/1\.1 200 /, `download ${drop}`);
+      socket.destroy();
+    }
+    const whole = await fetchRaw(url, "/large.wasm");
+    assert.deepEqual([whole.status, whole.body.length], [200, largeSize]);
+    while (openDescriptors() > idle) {
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal(stderr, "", "nothing failed");
+  });
+
+  test("at its descriptor limit, a connection or file it cannot open fails alone, and the server goes on", { timeout }, async () => {
+    const { port } = new URL(url);
+    stderr = "";
+    // More connections than descriptors, all open at once, before any asks.
+    const sockets = [];
+    for (let count = 0; count < 300; count += 1) {
+      const socket = connect(Number(port), "127.0.0.1");
+      socket.on("error", () => {});
+      await once(socket, "connect");
+      sockets.push(socket);
+    }
+    const statuses = await Promise.all(
+      sockets.map(async (socket) => {
+        socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        let text = "";
+        try {
+          for await (const chunk of socket) {
+            text += chunk;
+          }
+        } catch {
+          // Closed by the server before the request was written.
+        }
+        return text.match(/^HTTP\/1\.1 (\d+) /)?.[1] ?? "closed unanswered";
+      }),
+    );
+    assert.ok(statuses.some((status) => status !== "200"), "the limit was reached");
+    assert.deepEqual(new Set(statuses.filter((status) => !["200", "500", "closed unanswered"].includes(status))), new Set());
+    assert.equal((await fetchRaw(url, "/index.html")).status, 200, "the server goes on");
+    assert.match(stderr, /^(serve: [^\n]*(EMFILE|too many open files)[^\n]*\n)+$/i);
+  });
+});
 
 test("the header's policy is the page's own, and forbids framing", () => {
   const meta = readFileSync(indexHtml, "utf8").match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1];
   assert.equal(contentSecurityPolicy, `${meta}; frame-ancestors 'none'`);
 });
 
-test("on a busy port the command says so in one line and exits with 1", async () => {
+// The command's exit code and output, or a failure if it starts serving.
+async function runToRefusal(args) {
+  const child = spawn(process.execPath, [serveScript, ...args]);
+  let stderr = "";
+  let stdout = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  child.stdout.on("data", (chunk) => {
+    stdout += chunk;
+    child.kill();
+  });
+  const [code] = await once(child, "exit");
+  assert.equal(stdout, "", `${args}: served instead of refusing`);
+  return { code, stderr };
+}
+
+test("on a busy port the command says so in one line and exits with 1", { timeout }, async () => {
   const { server } = await serveSite(site);
   const { port } = server.address();
-  const child = spawn(process.execPath, [serveScript, site, String(port)]);
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  const code = await new Promise((resolve) => child.on("exit", resolve));
+  const { code, stderr } = await runToRefusal([site, String(port)]);
   server.close();
   assert.equal(code, 1);
   assert.match(stderr, new RegExp(`^Port ${port} is in use: .*\\n$`));
+});
+
+test("a bad port or a missing site folder is refused at start in one line naming it, with no stack trace", { timeout }, async () => {
+  for (const [args, named] of [
+    [[site, "abc"], "abc"],
+    [[site, "70000"], "70000"],
+    [[site, "-1"], "-1"],
+    [[site, "80.5"], "80.5"],
+    [[join(root, "missing")], join(root, "missing")],
+    [[join(site, "index.html")], join(site, "index.html")],
+  ]) {
+    const { code, stderr } = await runToRefusal(args);
+    assert.notEqual(code, 0, `${args}`);
+    assert.match(stderr, /^[^\n]+\n$/, `${args}: one line`);
+    assert.ok(stderr.includes(named), `${args}: ${stderr}`);
+  }
 });
