@@ -61,8 +61,8 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"the longest change", {{143, "a"}, {4, "b"}}, "\x1b[97;5ma\x1b[22;31;25mb"},
         {"the same colour again adds nothing", {{2, "a"}, {2, "b"}}, "\x1b[32mab"},
         {"a colour with no text after it shows nothing", {{14, ""}, {2, "a"}}, "\x1b[32ma"},
-        {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\nb"},
-        {"control bytes need no colour", {{14, "\r\n"}, {2, "a"}}, "\r\n\x1b[32ma"},
+        {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\n\x1b[Kb"},
+        {"control bytes need no colour", {{14, "\r\n"}, {2, "a"}}, "\r\n\x1b[K\x1b[32ma"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render(c.steps), c.expected) << c.name;
@@ -74,12 +74,17 @@ TEST(ScreenWriter, BytesShowAsGlyphsButTheFourControlsAct) {
         std::string bytes;
         std::string expected;
     } cases[] = {
-        {"A\x07", "A\a"},   {"ab\x08", "ab\b"},
+        {"A\x07", "A\a"},
+        {"ab\x08", "ab\b"},
         {"\x08", ""},  // not past the left edge
-        {"a\nb", "a\nb"},   {"ab\rc", "ab\rc"},
-        {"\x1b", "←"},      {std::string(1, '\0'), " "},
-        {"\x01\x7F", "☺⌂"}, {"\xC4\x84\x94\x81\x82", "─äöüé"},
-        {"\t", "○"},        {"\xFF", "\u00A0"},
+        {"a\nb", "a\n\x1b[Kb"},
+        {"ab\rc", "ab\rc"},
+        {"\x1b", "←"},
+        {std::string(1, '\0'), " "},
+        {"\x01\x7F", "☺⌂"},
+        {"\xC4\x84\x94\x81\x82", "─äöüé"},
+        {"\t", "○"},
+        {"\xFF", "\u00A0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render({{-1, c.bytes}}), c.expected) << "input " << testing::PrintToString(c.bytes);
@@ -110,11 +115,11 @@ TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
     writer.text("e", out);
     EXPECT_EQ(writer.column(), 0);
     writer.line_end(out);
-    EXPECT_EQ(out.view(), "abcde\r\n\r\n");  // the line end after a full line leaves an empty line
+    EXPECT_EQ(out.view(), "abcde\r\n\x1b[K\r\n\x1b[K");  // the line end after a full line leaves an empty line
 
     out.clear();
     writer.text("abcdefg\x08\x08\x08", out);
-    EXPECT_EQ(out.view(), "abcde\r\nfg\b\b") << "backspace stops at the left edge of the new line";
+    EXPECT_EQ(out.view(), "abcde\r\n\x1b[Kfg\b\b") << "backspace stops at the left edge of the new line";
 }
 
 TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
@@ -164,7 +169,8 @@ TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
     writer.set_color(4);
     writer.text(std::string(console::counted_string::capacity, '\xC4'), out);
     writer.line_end(out);
-    EXPECT_EQ(out.size(), std::string_view("\x1b[22;31;25m").size() + 255 * std::string_view("─\r\n").size() + 2);
+    EXPECT_EQ(out.size(), std::string_view("\x1b[22;31;25m").size() + 255 * std::string_view("─\r\n\x1b[K").size() +
+                              std::string_view("\r\n\x1b[K").size());
     EXPECT_GT(out.room(), 0u);
 }
 
@@ -193,6 +199,10 @@ TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
         {true, "xterm-256color", std::nullopt, ScreenKind::color},
         {true, "linux", "", ScreenKind::color},
         {true, "xterm-256color", "1", ScreenKind::monochrome},
+        {true, "eterm-color", std::nullopt, ScreenKind::eterm_color},
+        {true, "eterm", std::nullopt, ScreenKind::eterm_color},
+        {true, "eterm-color", "1", ScreenKind::eterm_monochrome},
+        {true, "xterm-eterm", std::nullopt, ScreenKind::color},
         {true, "dumb", std::nullopt, ScreenKind::plain},
         {true, "dumb", "1", ScreenKind::plain},
         {true, "", std::nullopt, ScreenKind::plain},
@@ -221,19 +231,31 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
 
 // A run's modes on each kind of screen: entered, a clear and light green
 // text, left at a stop, entered again and more text, left at the end. Each
-// leaving gives the terminal's default attributes back, and the text after a
-// stop gets its colour again.
+// leaving gives the terminal's default attributes back to the line's end, and
+// the text after a stop gets its colour again on the black painted from the
+// cursor down. Emacs's terminal gets no mode 1036, whose restoring it reads
+// as a scrolling region, and the black it shows.
 TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
     const std::string alt_on = "\x1b[?1036s\x1b[?1036h";
-    const std::string left = "\x1b[0m\x1b[?1036r";
+    const std::string alt_restored = "\x1b[?1036r";
     const std::string black = "\x1b[40;48;5;16;25m";
+    const std::string eterm_black = "\x1b[40m";
+    const std::string reset = "\x1b[0m";
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string to_line_end = "\x1b[K";
+    const std::string to_screen_end = "\x1b[J";
     const struct {
         console::ScreenKind kind;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color,
-         alt_on + "\x1b[0m" + black + "\x1b[H\x1b[2J\x1b[92;5ma" + left + alt_on + black + "\x1b[92;5mb" + left},
-        {console::ScreenKind::monochrome, alt_on + "\x1b[0m\x1b[H\x1b[2Ja" + left + alt_on + "b" + left},
+        {console::ScreenKind::color, alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_line_end +
+                                         alt_restored + alt_on + black + to_screen_end + "\x1b[92;5mb" + reset +
+                                         to_line_end + alt_restored},
+        {console::ScreenKind::monochrome,
+         alt_on + reset + clear + "a" + reset + alt_restored + alt_on + "b" + reset + alt_restored},
+        {console::ScreenKind::eterm_color, reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_line_end +
+                                               eterm_black + to_screen_end + "\x1b[92;5mb" + reset + to_line_end},
+        {console::ScreenKind::eterm_monochrome, reset + clear + "a" + reset + "b" + reset},
         {console::ScreenKind::plain, "ab"},
     };
     for (const auto& c : cases) {
@@ -248,6 +270,47 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
         writer.text("b", out);
         writer.leave_modes(out);
         EXPECT_EQ(out.view(), c.expected) << "kind " << static_cast<int>(c.kind);
+    }
+}
+
+// Emacs's terminal reads every SGR parameter it does not know (22, 25, 48) as
+// a reset of all: there blink ends with a reset and the black again, and a
+// normal colour after a bright one needs no 22.
+TEST(ScreenWriter, ColoursInTheSequencesEmacsReads) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::string expected;
+    } cases[] = {
+        {"132 is red with blink", {{132, "Y"}}, "\x1b[31;5mY"},
+        {"blink ends with a reset and the black", {{132, "a"}, {2, "b"}}, "\x1b[31;5ma\x1b[0;40;32mb"},
+        {"the same colour without blink is written again", {{132, "a"}, {4, "b"}}, "\x1b[31;5ma\x1b[0;40;31mb"},
+        {"the longest change", {{140, "a"}, {15, "b"}}, "\x1b[91;5ma\x1b[0;40;97mb"},
+        {"a normal colour after a bright one", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[34m-"},
+        {"blink alone", {{4, "a"}, {132, "b"}}, "\x1b[31ma\x1b[5mb"},
+        {"a line feed erases the line it brings in", {{2, "a", true}}, "\x1b[32ma\r\n\x1b[K"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(c.steps, console::ScreenKind::eterm_color), c.expected) << c.name;
+    }
+}
+
+// On a colour screen every line a line feed brings in is erased in the black,
+// for terminals without background-colour erase; elsewhere nothing is added.
+TEST(ScreenWriter, LineFeedsBringLinesInBlackOnColourScreens) {
+    const struct {
+        console::ScreenKind kind;
+        std::string expected;
+    } cases[] = {
+        {console::ScreenKind::color, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::eterm_color, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::monochrome, "ab\r\nc\r\nd\n"},
+        {console::ScreenKind::plain, "abc\nd\n"},
+    };
+    for (const auto& c : cases) {
+        // A wrap after "ab", a line end after "c", a line feed in the text after "d".
+        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2), c.expected)
+            << "kind " << static_cast<int>(c.kind);
     }
 }
 
