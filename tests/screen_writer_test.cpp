@@ -21,10 +21,15 @@ struct Step {
     bool line_end = false;
 };
 
+// The bytes of the steps; with `after_clear`, those after a clear, which are not shown.
 std::string render(const std::vector<Step>& steps, console::ScreenKind kind = console::ScreenKind::color,
-                   int width = 80) {
+                   int width = 80, bool after_clear = false) {
     console::ScreenWriter writer(kind, width);
     console::ByteBuffer out;
+    if (after_clear) {
+        writer.clear(out);
+        out.clear();
+    }
     for (const Step& step : steps) {
         if (step.color >= 0) {
             writer.set_color(static_cast<std::uint8_t>(step.color));
@@ -61,8 +66,8 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"the longest change", {{143, "a"}, {4, "b"}}, "\x1b[97;5ma\x1b[22;31;25mb"},
         {"the same colour again adds nothing", {{2, "a"}, {2, "b"}}, "\x1b[32mab"},
         {"a colour with no text after it shows nothing", {{14, ""}, {2, "a"}}, "\x1b[32ma"},
-        {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\n\x1b[Kb"},
-        {"control bytes need no colour", {{14, "\r\n"}, {2, "a"}}, "\r\n\x1b[K\x1b[32ma"},
+        {"colour stays in force over a line end", {{10, "a", true}, {-1, "b"}}, "\x1b[92ma\r\nb"},
+        {"control bytes need no colour", {{14, "\r\n"}, {2, "a"}}, "\r\n\x1b[32ma"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render(c.steps), c.expected) << c.name;
@@ -74,17 +79,12 @@ TEST(ScreenWriter, BytesShowAsGlyphsButTheFourControlsAct) {
         std::string bytes;
         std::string expected;
     } cases[] = {
-        {"A\x07", "A\a"},
-        {"ab\x08", "ab\b"},
+        {"A\x07", "A\a"},   {"ab\x08", "ab\b"},
         {"\x08", ""},  // not past the left edge
-        {"a\nb", "a\n\x1b[Kb"},
-        {"ab\rc", "ab\rc"},
-        {"\x1b", "←"},
-        {std::string(1, '\0'), " "},
-        {"\x01\x7F", "☺⌂"},
-        {"\xC4\x84\x94\x81\x82", "─äöüé"},
-        {"\t", "○"},
-        {"\xFF", "\u00A0"},
+        {"a\nb", "a\nb"},   {"ab\rc", "ab\rc"},
+        {"\x1b", "←"},      {std::string(1, '\0'), " "},
+        {"\x01\x7F", "☺⌂"}, {"\xC4\x84\x94\x81\x82", "─äöüé"},
+        {"\t", "○"},        {"\xFF", "\u00A0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render({{-1, c.bytes}}), c.expected) << "input " << testing::PrintToString(c.bytes);
@@ -115,11 +115,11 @@ TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
     writer.text("e", out);
     EXPECT_EQ(writer.column(), 0);
     writer.line_end(out);
-    EXPECT_EQ(out.view(), "abcde\r\n\x1b[K\r\n\x1b[K");  // the line end after a full line leaves an empty line
+    EXPECT_EQ(out.view(), "abcde\r\n\r\n");  // the line end after a full line leaves an empty line
 
     out.clear();
     writer.text("abcdefg\x08\x08\x08", out);
-    EXPECT_EQ(out.view(), "abcde\r\n\x1b[Kfg\b\b") << "backspace stops at the left edge of the new line";
+    EXPECT_EQ(out.view(), "abcde\r\nfg\b\b") << "backspace stops at the left edge of the new line";
 }
 
 TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
@@ -159,10 +159,12 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
 }
 
 // The longest text, each glyph three bytes of UTF-8 and a wrap on a screen one
-// column wide, after the longest colour change and before a line end.
+// column wide, each line brought in erased in the black, after the longest
+// colour change and before a line end.
 TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
     console::ScreenWriter writer(console::ScreenKind::color, 1);
     console::ByteBuffer out;
+    writer.clear(out);
     writer.set_color(143);
     writer.text("a", out);
     out.clear();
@@ -288,29 +290,31 @@ TEST(ScreenWriter, ColoursInTheSequencesEmacsReads) {
         {"the longest change", {{140, "a"}, {15, "b"}}, "\x1b[91;5ma\x1b[0;40;97mb"},
         {"a normal colour after a bright one", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[34m-"},
         {"blink alone", {{4, "a"}, {132, "b"}}, "\x1b[31ma\x1b[5mb"},
-        {"a line feed erases the line it brings in", {{2, "a", true}}, "\x1b[32ma\r\n\x1b[K"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render(c.steps, console::ScreenKind::eterm_color), c.expected) << c.name;
     }
 }
 
-// On a colour screen every line a line feed brings in is erased in the black,
-// for terminals without background-colour erase; elsewhere nothing is added.
+// On a colour screen every line a line feed brings in after the clear is
+// erased in the black, for terminals without background-colour erase; before
+// the clear, which a sweep never makes, and elsewhere nothing is added.
 TEST(ScreenWriter, LineFeedsBringLinesInBlackOnColourScreens) {
     const struct {
         console::ScreenKind kind;
+        bool after_clear;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
-        {console::ScreenKind::eterm_color, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
-        {console::ScreenKind::monochrome, "ab\r\nc\r\nd\n"},
-        {console::ScreenKind::plain, "abc\nd\n"},
+        {console::ScreenKind::color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::eterm_color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::color, false, "ab\r\nc\r\nd\n"},
+        {console::ScreenKind::monochrome, true, "ab\r\nc\r\nd\n"},
+        {console::ScreenKind::plain, true, "abc\nd\n"},
     };
     for (const auto& c : cases) {
         // A wrap after "ab", a line end after "c", a line feed in the text after "d".
-        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2), c.expected)
-            << "kind " << static_cast<int>(c.kind);
+        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2, c.after_clear), c.expected)
+            << "kind " << static_cast<int>(c.kind) << (c.after_clear ? " after a clear" : " before a clear");
     }
 }
 

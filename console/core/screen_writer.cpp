@@ -52,6 +52,7 @@ void ScreenWriter::clear(ByteBuffer& out) {
         // PC's black keeps its colours legible on a light terminal too.
         if (shows_color_) {
             out.append(background());
+            black_shown_ = true;
         }
         out.append("\x1b[H\x1b[2J");
     }
@@ -102,6 +103,7 @@ void ScreenWriter::reenter_modes(ByteBuffer& out) {
     enter_modes(out);
     if (shows_color_) {
         out.append(background());
+        black_shown_ = true;
         out.append(erase_to_screen_end);
     }
 }
@@ -111,8 +113,9 @@ void ScreenWriter::leave_modes(ByteBuffer& out) {
         // The shell's text after us comes in the terminal's own colours, to
         // the line's end; what is on the screen keeps ours. The colour wanted
         // shows again with the next text.
+        const bool line_painted_black = black_shown_;
         reset_attributes(out);
-        if (shows_color_) {
+        if (line_painted_black) {
             out.append(erase_to_line_end);
         }
         if (!is_eterm_) {
@@ -125,13 +128,14 @@ std::string_view ScreenWriter::background() const { return is_eterm_ ? eterm_bla
 
 void ScreenWriter::new_line(ByteBuffer& out) {
     out.push_back('\n');
-    if (shows_color_) {
+    if (black_shown_) {
         out.append(erase_to_line_end);
     }
 }
 
 void ScreenWriter::reset_attributes(ByteBuffer& out) {
     out.append(attributes_reset);
+    black_shown_ = false;
     shown_foreground_ = -1;
     shown_blink_ = false;
 }

@@ -48,8 +48,8 @@ public:
 
 private:
     void put_glyph(std::uint8_t byte, ByteBuffer& out);
-    // A line feed; on a colour screen the line it brings in is erased in the
-    // background, for terminals that bring it in with their own.
+    // A line feed; while the black is shown, the line it brings in is erased
+    // in it, for terminals that bring it in with their own.
     void new_line(ByteBuffer& out);
     std::string_view background() const;
     // The terminal's default attributes, and the colour shown is theirs.
@@ -68,6 +68,7 @@ private:
     bool wanted_blink_ = false;
     int shown_foreground_ = -1;
     bool shown_blink_ = false;
+    bool black_shown_ = false;  // the background: black from a clear on, the terminal's own after a reset
 };
 
 }  // namespace console
