@@ -90,7 +90,7 @@ protected:
 };
 
 // A question answered, Ctrl+Z (which ansi-term passes on), `fg`, a question
-// more, then Ctrl+C (ansi-term's C-c C-c).
+// answered wrong, then Ctrl+C (ansi-term's C-c C-c).
 TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
     type_until(program_path("quiz") + "\r", "3) ");
     type_until("1", "Kysymys 2");
@@ -102,9 +102,10 @@ TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
     EXPECT_LT(row_of("3) Ville Ritola"), row_of("Stopped"));
 
     type_until("fg\r", "3) Ville Ritola");
-    type_until("2", "Kysymys 3");
-    EXPECT_LT(row_of("Stopped"), row_of("HEY YOUR RIGHT!"));
-    expect_on_black("Tyypillä on about 2");
+    type_until("1", "Kysymys 3");  // wrong: the verdict blinks, and the count after it
+    EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!"));
+    expect_on_black("YOU SUCK!");
+    expect_on_black("Tyypillä on about 1");
     expect_on_black("Kysymys 3");
 
     type_until("\x03\x03", "[255]$");
