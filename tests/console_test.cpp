@@ -81,9 +81,9 @@ TEST_F(Console, ExitRestoresTheTerminalAndEndsWithItsCode) {
 TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped) {
     const std::string modes_on = "\x1b[?1036s\x1b[?1036h";
     const std::string black = "\x1b[40;48;5;16;25m";
-    // The terminal's default attributes, not only its background, to the cursor's line's end: the shell's text
-    // comes after.
-    const std::string modes_off = "\x1b[0m\x1b[K\x1b[?1036r";
+    // The terminal's default attributes, not only its background, from the cursor to the screen's end: the
+    // shell's text comes after.
+    const std::string modes_off = "\x1b[0m\x1b[J\x1b[?1036r";
     fake::stop_at(at(50ms));
     fake::type_at(at(80ms), "1");
     console::start_console();

@@ -233,7 +233,7 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
 
 // A run's modes on each kind of screen: entered, a clear and light green
 // text, left at a stop, entered again and more text, left at the end. Each
-// leaving gives the terminal's default attributes back to the line's end, and
+// leaving gives the terminal's default attributes back from the cursor down, and
 // the text after a stop gets its colour again on the black painted from the
 // cursor down. Emacs's terminal gets no mode 1036, whose restoring it reads
 // as a scrolling region, and the black it shows.
@@ -244,19 +244,18 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
     const std::string eterm_black = "\x1b[40m";
     const std::string reset = "\x1b[0m";
     const std::string clear = "\x1b[H\x1b[2J";
-    const std::string to_line_end = "\x1b[K";
     const std::string to_screen_end = "\x1b[J";
     const struct {
         console::ScreenKind kind;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color, alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_line_end +
+        {console::ScreenKind::color, alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_screen_end +
                                          alt_restored + alt_on + black + to_screen_end + "\x1b[92;5mb" + reset +
-                                         to_line_end + alt_restored},
+                                         to_screen_end + alt_restored},
         {console::ScreenKind::monochrome,
          alt_on + reset + clear + "a" + reset + alt_restored + alt_on + "b" + reset + alt_restored},
-        {console::ScreenKind::eterm_color, reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_line_end +
-                                               eterm_black + to_screen_end + "\x1b[92;5mb" + reset + to_line_end},
+        {console::ScreenKind::eterm_color, reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_screen_end +
+                                               eterm_black + to_screen_end + "\x1b[92;5mb" + reset + to_screen_end},
         {console::ScreenKind::eterm_monochrome, reset + clear + "a" + reset + "b" + reset},
         {console::ScreenKind::plain, "ab"},
     };

@@ -111,12 +111,13 @@ void ScreenWriter::reenter_modes(ByteBuffer& out) {
 void ScreenWriter::leave_modes(ByteBuffer& out) {
     if (is_terminal_) {
         // The shell's text after us comes in the terminal's own colours, to
-        // the line's end; what is on the screen keeps ours. The colour wanted
-        // shows again with the next text.
-        const bool line_painted_black = black_shown_;
+        // the edge: the screen below the cursor, which our clear and line
+        // feeds painted black, is erased in them. What is above keeps ours.
+        // The colour wanted shows again with the next text.
+        const bool painted_black = black_shown_;
         reset_attributes(out);
-        if (line_painted_black) {
-            out.append(erase_to_line_end);
+        if (painted_black) {
+            out.append(erase_to_screen_end);
         }
         if (!is_eterm_) {
             out.append(meta_sends_escape_restored);

@@ -38,8 +38,8 @@ public:
     // before the first clear, which paints the black itself; entered again
     // with the black after a stop; left for the user's own, with the
     // terminal's default attributes (colours, blink) for what comes after,
-    // to the end of the cursor's line. Entered again, the screen from the
-    // cursor down is painted black over what the shell wrote meanwhile.
+    // the screen from the cursor down erased in them. Entered again, the
+    // screen from the cursor down is painted black over what the shell wrote.
     void enter_modes(ByteBuffer& out);
     void reenter_modes(ByteBuffer& out);
     void leave_modes(ByteBuffer& out);

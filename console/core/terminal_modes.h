@@ -32,16 +32,16 @@ inline constexpr std::string_view eterm_black_background = "\x1b[40m";
 // end paints it in the current one where the erase takes the background
 // (kitty; screen only with `defbce on`).
 inline constexpr std::string_view erase_to_line_end = "\x1b[K";
-// Erasing from the cursor to the end of the screen, after a stop: what the
-// shell left there in the terminal's own colours becomes the program's black.
+// Erasing from the cursor to the end of the screen: at an end or a stop in the
+// terminal's own colours, for the shell's lines; after a stop in the black,
+// over what the shell left there.
 inline constexpr std::string_view erase_to_screen_end = "\x1b[J";
 
 // The terminal's default attributes: a reset, which is not a colour. Written
 // before a clear, and at every end and stop, where the terminal's own
 // background comes back: the foreground last set would stay, and the PC's
 // colours on a light background leave the shell's text illegible (light green
-// on white is 1.4:1). The line the cursor is on is then erased in them, as a
-// line feed before it painted it black.
+// on white is 1.4:1). The screen from the cursor down is then erased in them.
 inline constexpr std::string_view attributes_reset = "\x1b[0m";
 
 }  // namespace console
