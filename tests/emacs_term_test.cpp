@@ -6,9 +6,13 @@
 // every ending.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -27,12 +31,13 @@ constexpr auto start_limit = 60s;
 constexpr auto step_limit = 20s;
 
 // Emacs in the terminal, its window an ansi-term running bash without start-up
-// files, whose prompt shows the last exit code: "[0]$ ".
+// files, whose prompt shows the last exit code ("[0]$ "), and without
+// readline, so that ansi-term's terminal is in its cooked mode while bash reads.
 class EmacsTerm : public testing::Test {
 protected:
     void SetUp() override {
         const auto shell = directory_.path() / "shell.sh";
-        write_script(shell, "PS1='[$?]$ ' exec bash --norc --noprofile -i\n");
+        write_script(shell, "PS1='[$?]$ ' exec bash --norc --noprofile --noediting -i\n");
         const auto emacs = directory_.path() / "emacs.sh";
         write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
         session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
@@ -46,6 +51,25 @@ protected:
     }
 
     const VtermScreen& screen() const { return session_->screen(); }
+
+    // The quiz has its terminal (ansi-term's) in its own mode: it runs and takes keys, not the shell.
+    static bool quiz_takes_keys() {
+        const std::filesystem::path quiz = std::filesystem::canonical(program_path("quiz"));
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(process.path() / "exe", error) != quiz) {
+                continue;
+            }
+            const int terminal = open((process.path() / "fd/0").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            termios mode{};
+            const bool own_mode = terminal >= 0 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+            if (terminal >= 0) {
+                close(terminal);
+            }
+            return own_mode;
+        }
+        return false;
+    }
 
     // The lowest row holding `text`; -1 when none does.
     int row_of(std::string_view text) const {
@@ -101,7 +125,9 @@ TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
     expect_below("Stopped", "[148]$");
     EXPECT_LT(row_of("3) Ville Ritola"), row_of("Stopped"));
 
-    type_until("fg\r", "3) Ville Ritola");
+    session_->type("fg\r");
+    ASSERT_TRUE(session_->wait_until(quiz_takes_keys, step_limit)) << "the quiz did not go on:\n"
+                                                                   << screen().screen_text();
     type_until("1", "Kysymys 3");  // wrong: the verdict blinks, and the count after it
     EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!"));
     expect_on_black("YOU SUCK!");
