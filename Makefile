@@ -19,6 +19,8 @@ TEST_PACKAGES = pkg-config libgtest-dev libvterm-dev
 # For the tests in a real xterm: its own X server, xterm and its font, the
 # keyboard driver, and localedef with the locale sources for a Latin-1 locale.
 XTERM_TEST_PACKAGES = xvfb xterm xfonts-base xdotool locales
+# For the tests in other terminals: Emacs's ansi-term, in Emacs without X.
+TERMINAL_TEST_PACKAGES = emacs-nox
 # For `make deb`: dpkg-shlibdeps and file find the libraries, dpkg-buildflags gives Debian's
 # hardening flags, mandoc lints the manual pages, lintian checks the package.
 PACKAGE_TOOLS = dpkg-dev file mandoc lintian
@@ -65,6 +67,7 @@ print-packages:
 	@echo "build: $(BUILD_PACKAGES)"
 	@echo "test: $(TEST_PACKAGES)"
 	@echo "xterm-test: $(XTERM_TEST_PACKAGES)"
+	@echo "terminal-test: $(TERMINAL_TEST_PACKAGES)"
 	@echo "deb: $(PACKAGE_TOOLS)"
 	@echo "fuzz: $(FUZZ_PACKAGES)"
 	@echo "build-matrix: $(MATRIX_PACKAGES)"
@@ -125,7 +128,7 @@ run: build
 test: test-native test-web
 
 test-native: build
-	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES)
+	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The static site: the programs compiled to WebAssembly, the page, xterm.js from npm

@@ -5,7 +5,8 @@
 // - no raw control byte reaches the terminal: only bell, backspace, line feed
 //   and carriage return, the writer's own colour sequences (ESC [ ... m) and
 //   its clearing (a reset, on a colour screen the black background, then
-//   ESC [H ESC [2J); no C1 control; valid UTF-8 throughout;
+//   ESC [H ESC [2J), and after the clear each line feed's line erased (ESC [K)
+//   on a colour screen; no C1 control; valid UTF-8 throughout;
 //   and into a pipe no escape sequence at all;
 // - every byte of text but those four controls shows as exactly one glyph;
 // - the writer's column is the terminal's: it never backs over the left edge,
@@ -46,6 +47,7 @@ constexpr char escape = '\x1b';
 constexpr std::string_view reset_sequence = "\x1b[0m";
 constexpr std::string_view black_background_sequence = "\x1b[40;48;5;16;25m";
 constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J";
+constexpr std::string_view erase_line_sequence = "\x1b[K";
 
 void require(bool holds, const char* invariant) {
     if (!holds) {
@@ -117,6 +119,10 @@ public:
                 require(is_terminal_, "no escape sequence into a pipe");
                 if (out.substr(at).starts_with(reset_sequence)) {
                     at = take_clearing(out, at + reset_sequence.size());
+                } else if (out.substr(at).starts_with(erase_line_sequence)) {
+                    require(shows_color_ && cleared_ && at > 0 && out[at - 1] == '\n',
+                            "a line is erased only as a line feed brings it in on a cleared colour screen");
+                    at += erase_line_sequence.size();
                 } else {
                     require(shows_color_, "no colour sequence on a monochrome screen");
                     at = take_color_sequence(out, at);
@@ -130,6 +136,8 @@ public:
                 ++at;
             } else if (byte == '\n') {
                 ++at;
+                require(!shows_color_ || !cleared_ || out.substr(at).starts_with(erase_line_sequence),
+                        "every line a line feed brings in on a cleared colour screen is erased in the black");
             } else if (byte == '\r') {
                 column_ = 0;
                 ++at;
@@ -143,7 +151,7 @@ public:
                 if (is_terminal_ && column_ == width_columns_) {
                     require(out.substr(at, 2) == "\r\n", "a full line moves to the next at once");
                     column_ = 0;
-                    at += 2;
+                    at += 1;  // the line feed is read next, with what follows it
                 }
             }
         }
@@ -165,6 +173,7 @@ private:
         shown_foreground_sgr_ = -1;
         shown_blink_ = false;
         console_bold_ = false;
+        cleared_ = true;
         column_ = 0;
         return at + clear_sequence.size();
     }
@@ -234,6 +243,7 @@ private:
     int width_columns_;
     int column_ = 0;
     std::size_t glyphs_ = 0;
+    bool cleared_ = false;  // the black shown, which the writer erases lines in
     int shown_foreground_sgr_ = -1;
     bool shown_blink_ = false;
     // The bold the Linux console takes from SGR 90-97, which a later 30-37 keeps.

@@ -81,8 +81,9 @@ TEST_F(Console, ExitRestoresTheTerminalAndEndsWithItsCode) {
 TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped) {
     const std::string modes_on = "\x1b[?1036s\x1b[?1036h";
     const std::string black = "\x1b[40;48;5;16;25m";
-    // The terminal's default attributes, not only its background: the shell's text comes after.
-    const std::string modes_off = "\x1b[0m\x1b[?1036r";
+    // The terminal's default attributes, not only its background, from the cursor to the screen's end: the
+    // shell's text comes after.
+    const std::string modes_off = "\x1b[0m\x1b[J\x1b[?1036r";
     fake::stop_at(at(50ms));
     fake::type_at(at(80ms), "1");
     console::start_console();
@@ -96,7 +97,7 @@ TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped)
         {Kind::write, modes_on + "\x1b[0m" + black + "\x1b[H\x1b[2J"},
         {Kind::write, modes_off},
         {Kind::stop, ""},
-        {Kind::write, modes_on + black},
+        {Kind::write, modes_on + black + "\x1b[J"},  // black from the cursor down, over the shell's lines
         {Kind::write, modes_off},
         {Kind::restore, ""},
         {Kind::process_end, ""},

@@ -21,10 +21,15 @@ struct Step {
     bool line_end = false;
 };
 
+// The bytes of the steps; with `after_clear`, those after a clear, which are not shown.
 std::string render(const std::vector<Step>& steps, console::ScreenKind kind = console::ScreenKind::color,
-                   int width = 80) {
+                   int width = 80, bool after_clear = false) {
     console::ScreenWriter writer(kind, width);
     console::ByteBuffer out;
+    if (after_clear) {
+        writer.clear(out);
+        out.clear();
+    }
     for (const Step& step : steps) {
         if (step.color >= 0) {
             writer.set_color(static_cast<std::uint8_t>(step.color));
@@ -154,17 +159,20 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
 }
 
 // The longest text, each glyph three bytes of UTF-8 and a wrap on a screen one
-// column wide, after the longest colour change and before a line end.
+// column wide, each line brought in erased in the black, after the longest
+// colour change and before a line end.
 TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
     console::ScreenWriter writer(console::ScreenKind::color, 1);
     console::ByteBuffer out;
+    writer.clear(out);
     writer.set_color(143);
     writer.text("a", out);
     out.clear();
     writer.set_color(4);
     writer.text(std::string(console::counted_string::capacity, '\xC4'), out);
     writer.line_end(out);
-    EXPECT_EQ(out.size(), std::string_view("\x1b[22;31;25m").size() + 255 * std::string_view("─\r\n").size() + 2);
+    EXPECT_EQ(out.size(), std::string_view("\x1b[22;31;25m").size() + 255 * std::string_view("─\r\n\x1b[K").size() +
+                              std::string_view("\r\n\x1b[K").size());
     EXPECT_GT(out.room(), 0u);
 }
 
@@ -193,6 +201,10 @@ TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
         {true, "xterm-256color", std::nullopt, ScreenKind::color},
         {true, "linux", "", ScreenKind::color},
         {true, "xterm-256color", "1", ScreenKind::monochrome},
+        {true, "eterm-color", std::nullopt, ScreenKind::eterm_color},
+        {true, "eterm", std::nullopt, ScreenKind::eterm_color},
+        {true, "eterm-color", "1", ScreenKind::eterm_monochrome},
+        {true, "xterm-eterm", std::nullopt, ScreenKind::color},
         {true, "dumb", std::nullopt, ScreenKind::plain},
         {true, "dumb", "1", ScreenKind::plain},
         {true, "", std::nullopt, ScreenKind::plain},
@@ -221,19 +233,30 @@ TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
 
 // A run's modes on each kind of screen: entered, a clear and light green
 // text, left at a stop, entered again and more text, left at the end. Each
-// leaving gives the terminal's default attributes back, and the text after a
-// stop gets its colour again.
+// leaving gives the terminal's default attributes back from the cursor down, and
+// the text after a stop gets its colour again on the black painted from the
+// cursor down. Emacs's terminal gets no mode 1036, whose restoring it reads
+// as a scrolling region, and the black it shows.
 TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
     const std::string alt_on = "\x1b[?1036s\x1b[?1036h";
-    const std::string left = "\x1b[0m\x1b[?1036r";
+    const std::string alt_restored = "\x1b[?1036r";
     const std::string black = "\x1b[40;48;5;16;25m";
+    const std::string eterm_black = "\x1b[40m";
+    const std::string reset = "\x1b[0m";
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string to_screen_end = "\x1b[J";
     const struct {
         console::ScreenKind kind;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color,
-         alt_on + "\x1b[0m" + black + "\x1b[H\x1b[2J\x1b[92;5ma" + left + alt_on + black + "\x1b[92;5mb" + left},
-        {console::ScreenKind::monochrome, alt_on + "\x1b[0m\x1b[H\x1b[2Ja" + left + alt_on + "b" + left},
+        {console::ScreenKind::color, alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_screen_end +
+                                         alt_restored + alt_on + black + to_screen_end + "\x1b[92;5mb" + reset +
+                                         to_screen_end + alt_restored},
+        {console::ScreenKind::monochrome,
+         alt_on + reset + clear + "a" + reset + alt_restored + alt_on + "b" + reset + alt_restored},
+        {console::ScreenKind::eterm_color, reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_screen_end +
+                                               eterm_black + to_screen_end + "\x1b[92;5mb" + reset + to_screen_end},
+        {console::ScreenKind::eterm_monochrome, reset + clear + "a" + reset + "b" + reset},
         {console::ScreenKind::plain, "ab"},
     };
     for (const auto& c : cases) {
@@ -248,6 +271,49 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
         writer.text("b", out);
         writer.leave_modes(out);
         EXPECT_EQ(out.view(), c.expected) << "kind " << static_cast<int>(c.kind);
+    }
+}
+
+// Emacs's terminal reads every SGR parameter it does not know (22, 25, 48) as
+// a reset of all: there blink ends with a reset and the black again, and a
+// normal colour after a bright one needs no 22.
+TEST(ScreenWriter, ColoursInTheSequencesEmacsReads) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::string expected;
+    } cases[] = {
+        {"132 is red with blink", {{132, "Y"}}, "\x1b[31;5mY"},
+        {"blink ends with a reset and the black", {{132, "a"}, {2, "b"}}, "\x1b[31;5ma\x1b[0;40;32mb"},
+        {"the same colour without blink is written again", {{132, "a"}, {4, "b"}}, "\x1b[31;5ma\x1b[0;40;31mb"},
+        {"the longest change", {{140, "a"}, {15, "b"}}, "\x1b[91;5ma\x1b[0;40;97mb"},
+        {"a normal colour after a bright one", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[34m-"},
+        {"blink alone", {{4, "a"}, {132, "b"}}, "\x1b[31ma\x1b[5mb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(c.steps, console::ScreenKind::eterm_color), c.expected) << c.name;
+    }
+}
+
+// On a colour screen every line a line feed brings in after the clear is
+// erased in the black, for terminals without background-colour erase; before
+// the clear, which a sweep never makes, and elsewhere nothing is added.
+TEST(ScreenWriter, LineFeedsBringLinesInBlackOnColourScreens) {
+    const struct {
+        console::ScreenKind kind;
+        bool after_clear;
+        std::string expected;
+    } cases[] = {
+        {console::ScreenKind::color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::eterm_color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {console::ScreenKind::color, false, "ab\r\nc\r\nd\n"},
+        {console::ScreenKind::monochrome, true, "ab\r\nc\r\nd\n"},
+        {console::ScreenKind::plain, true, "abc\nd\n"},
+    };
+    for (const auto& c : cases) {
+        // A wrap after "ab", a line end after "c", a line feed in the text after "d".
+        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2, c.after_clear), c.expected)
+            << "kind " << static_cast<int>(c.kind) << (c.after_clear ? " after a clear" : " before a clear");
     }
 }
 

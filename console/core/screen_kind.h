@@ -12,6 +12,11 @@ enum class ScreenKind {
     plain,       // a pipe, a file or a dumb terminal: the text alone, Unix line ends
     monochrome,  // a terminal without colours: clearing and wrapping, no SGR colour
     color,       // a terminal: colours, clearing and wrapping
+    // Emacs's terminal (`M-x term`, `ansi-term`: TERM=eterm, eterm-color), which
+    // reads fewer sequences than xterm and takes Meta itself: the same, in the
+    // sequences it reads.
+    eterm_monochrome,
+    eterm_color,
 };
 
 // `term` and `no_color` are the values of TERM and NO_COLOR, or nothing when unset.
@@ -22,10 +27,11 @@ constexpr ScreenKind choose_screen_kind(bool output_is_terminal, std::optional<s
     if (!output_is_terminal || !term || term->empty() || *term == "dumb") {
         return ScreenKind::plain;
     }
+    const bool is_eterm = term->starts_with("eterm");
     if (no_color && !no_color->empty()) {
-        return ScreenKind::monochrome;
+        return is_eterm ? ScreenKind::eterm_monochrome : ScreenKind::monochrome;
     }
-    return ScreenKind::color;
+    return is_eterm ? ScreenKind::eterm_color : ScreenKind::color;
 }
 
 }  // namespace console

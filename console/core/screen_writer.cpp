@@ -15,7 +15,7 @@ namespace {
 using namespace control_bytes;
 
 constexpr std::uint8_t blink_bit = 0x80;
-// The longest colour change: Esc [ 22 ; 31 ; 25 m.
+// The longest colour change: Esc [ 22 ; 31 ; 25 m (in Emacs's terminal Esc [ 0 ; 40 ; 97 m).
 constexpr std::size_t sgr_capacity = 11;
 // The SGR foreground of each PC colour: the PC numbers its colours blue-first
 // (1 blue, 4 red), ANSI red-first; 8-15 are the bright ones.
@@ -25,7 +25,8 @@ constexpr std::string_view foreground_sgr[16] = {"30", "34", "32", "36", "31", "
 
 ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset)
     : is_terminal_(kind != ScreenKind::plain),
-      shows_color_(kind == ScreenKind::color),
+      shows_color_(kind == ScreenKind::color || kind == ScreenKind::eterm_color),
+      is_eterm_(kind == ScreenKind::eterm_color || kind == ScreenKind::eterm_monochrome),
       width_columns_(width_columns),
       charset_(charset) {}
 
@@ -50,7 +51,8 @@ void ScreenWriter::clear(ByteBuffer& out) {
         // Terminals fill the cleared screen with the current background: the
         // PC's black keeps its colours legible on a light terminal too.
         if (shows_color_) {
-            out.append(black_background);
+            out.append(background());
+            black_shown_ = true;
         }
         out.append("\x1b[H\x1b[2J");
     }
@@ -71,7 +73,7 @@ void ScreenWriter::text(std::string_view cp437_bytes, ByteBuffer& out) {
                 }
                 break;
             case line_feed:
-                out.push_back('\n');
+                new_line(out);
                 break;
             case carriage_return:
                 column_ = 0;
@@ -84,12 +86,15 @@ void ScreenWriter::text(std::string_view cp437_bytes, ByteBuffer& out) {
 }
 
 void ScreenWriter::line_end(ByteBuffer& out) {
-    out.append(is_terminal_ ? "\r\n" : "\n");
+    if (is_terminal_) {
+        out.push_back('\r');
+    }
+    new_line(out);
     column_ = 0;
 }
 
 void ScreenWriter::enter_modes(ByteBuffer& out) {
-    if (is_terminal_) {
+    if (is_terminal_ && !is_eterm_) {
         out.append(meta_sends_escape_on);
     }
 }
@@ -97,21 +102,41 @@ void ScreenWriter::enter_modes(ByteBuffer& out) {
 void ScreenWriter::reenter_modes(ByteBuffer& out) {
     enter_modes(out);
     if (shows_color_) {
-        out.append(black_background);
+        out.append(background());
+        black_shown_ = true;
+        out.append(erase_to_screen_end);
     }
 }
 
 void ScreenWriter::leave_modes(ByteBuffer& out) {
     if (is_terminal_) {
-        // The shell's text after us comes in the terminal's own colours; what
-        // is on the screen keeps ours. The colour wanted shows again with the next text.
+        // The shell's text after us comes in the terminal's own colours, to
+        // the edge: the screen below the cursor, which our clear and line
+        // feeds painted black, is erased in them. What is above keeps ours.
+        // The colour wanted shows again with the next text.
+        const bool painted_black = black_shown_;
         reset_attributes(out);
-        out.append(meta_sends_escape_restored);
+        if (painted_black) {
+            out.append(erase_to_screen_end);
+        }
+        if (!is_eterm_) {
+            out.append(meta_sends_escape_restored);
+        }
+    }
+}
+
+std::string_view ScreenWriter::background() const { return is_eterm_ ? eterm_black_background : black_background; }
+
+void ScreenWriter::new_line(ByteBuffer& out) {
+    out.push_back('\n');
+    if (black_shown_) {
+        out.append(erase_to_line_end);
     }
 }
 
 void ScreenWriter::reset_attributes(ByteBuffer& out) {
     out.append(attributes_reset);
+    black_shown_ = false;
     shown_foreground_ = -1;
     shown_blink_ = false;
 }
@@ -124,8 +149,7 @@ void ScreenWriter::put_glyph(std::uint8_t byte, ByteBuffer& out) {
     ++column_;
     // Terminals defer the wrap at the last column; the PC moves on at once, so we wrap ourselves.
     if (is_terminal_ && column_ >= width_columns_) {
-        out.append("\r\n");
-        column_ = 0;
+        line_end(out);
     }
 }
 
@@ -139,10 +163,18 @@ void ScreenWriter::apply_color(ByteBuffer& out) {
         }
         end = std::copy(parameter.begin(), parameter.end(), end);
     };
+    if (is_eterm_ && shown_blink_ && !wanted_blink_) {
+        // Emacs's terminal has no end of blink but the reset of all, background
+        // too: then its black again (40).
+        append("0");
+        append("40");
+        shown_foreground_ = -1;
+        shown_blink_ = false;
+    }
     if (wanted_foreground_ != shown_foreground_) {
         // The Linux console shows 90-97 as bold and colour, and a later 30-37
         // keeps the bold: a normal colour after a bright one ends it (22).
-        if (shown_foreground_ >= 8 && wanted_foreground_ < 8) {
+        if (shown_foreground_ >= 8 && wanted_foreground_ < 8 && !is_eterm_) {
             append("22");
         }
         append(foreground_sgr[wanted_foreground_]);

@@ -37,7 +37,9 @@ public:
     // sends Escape", and on a colour screen the black background. Entered
     // before the first clear, which paints the black itself; entered again
     // with the black after a stop; left for the user's own, with the
-    // terminal's default attributes (colours, blink) for what comes after.
+    // terminal's default attributes (colours, blink) for what comes after,
+    // the screen from the cursor down erased in them. Entered again, the
+    // screen from the cursor down is painted black over what the shell wrote.
     void enter_modes(ByteBuffer& out);
     void reenter_modes(ByteBuffer& out);
     void leave_modes(ByteBuffer& out);
@@ -46,6 +48,10 @@ public:
 
 private:
     void put_glyph(std::uint8_t byte, ByteBuffer& out);
+    // A line feed; while the black is shown, the line it brings in is erased
+    // in it, for terminals that bring it in with their own.
+    void new_line(ByteBuffer& out);
+    std::string_view background() const;
     // The terminal's default attributes, and the colour shown is theirs.
     void reset_attributes(ByteBuffer& out);
     // Writes the SGR sequence that turns the shown colour into the wanted one.
@@ -53,6 +59,7 @@ private:
 
     bool is_terminal_;
     bool shows_color_;
+    bool is_eterm_;  // Emacs's terminal: its own forms of the sequences
     int width_columns_;
     Charset charset_;
     int column_ = 0;
@@ -61,6 +68,7 @@ private:
     bool wanted_blink_ = false;
     int shown_foreground_ = -1;
     bool shown_blink_ = false;
+    bool black_shown_ = false;  // the background: black from a clear on, the terminal's own after a reset
 };
 
 }  // namespace console

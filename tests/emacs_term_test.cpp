@@ -1,0 +1,153 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// The quiz in Emacs's terminal (ansi-term, TERM=eterm-color), in Debian's
+// Emacs without a window, in a pseudo-terminal read back through libvterm:
+// its screen on black, and the shell's lines below it at Ctrl+Z and after
+// every ending.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "tests/harness/environment.h"
+#include "tests/harness/pty_session.h"
+#include "tests/harness/temp_directory.h"
+#include "tests/quiz_answers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Emacs starts slowly on a busy machine; each step after that is quick.
+constexpr auto start_limit = 60s;
+constexpr auto step_limit = 20s;
+
+// Emacs in the terminal, its window an ansi-term running bash without start-up
+// files, whose prompt shows the last exit code ("[0]$ "), and without
+// readline, so that ansi-term's terminal is in its cooked mode while bash reads.
+class EmacsTerm : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto shell = directory_.path() / "shell.sh";
+        write_script(shell, "PS1='[$?]$ ' exec bash --norc --noprofile --noediting -i\n");
+        const auto emacs = directory_.path() / "emacs.sh";
+        write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
+        session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
+        ASSERT_TRUE(session_->wait_for_text("[0]$", start_limit)) << "no prompt in ansi-term:\n"
+                                                                  << screen().screen_text();
+    }
+
+    static void write_script(const std::filesystem::path& path, const std::string& body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), 0700);
+    }
+
+    const VtermScreen& screen() const { return session_->screen(); }
+
+    // The quiz has its terminal (ansi-term's) in its own mode: it runs and takes keys, not the shell.
+    static bool quiz_takes_keys() {
+        const std::filesystem::path quiz = std::filesystem::canonical(program_path("quiz"));
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(process.path() / "exe", error) != quiz) {
+                continue;
+            }
+            const int terminal = open((process.path() / "fd/0").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            termios mode{};
+            const bool own_mode = terminal >= 0 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+            if (terminal >= 0) {
+                close(terminal);
+            }
+            return own_mode;
+        }
+        return false;
+    }
+
+    // The lowest row holding `text`; -1 when none does.
+    int row_of(std::string_view text) const {
+        for (int row = screen().rows() - 1; row >= 0; --row) {
+            if (screen().row_text(row).find(text) != std::string::npos) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // Types `keys` and waits for `text` to show.
+    void type_until(std::string_view keys, std::string_view text) {
+        session_->type(keys);
+        ASSERT_TRUE(session_->wait_for_text(text, step_limit))
+            << "no \"" << text << "\" after typing " << testing::PrintToString(std::string(keys)) << ":\n"
+            << screen().screen_text();
+    }
+
+    // `lower` shows `rows` rows below `upper`, the lowest of each.
+    void expect_below(std::string_view upper, std::string_view lower, int rows = 1) const {
+        const int upper_row = row_of(upper);
+        EXPECT_NE(upper_row, -1) << "no \"" << upper << "\":\n" << screen().screen_text();
+        EXPECT_EQ(row_of(lower), upper_row + rows)
+            << "\"" << lower << "\" not " << rows << " row(s) below \"" << upper << "\":\n"
+            << screen().screen_text();
+    }
+
+    // Every cell of the row's text on black.
+    void expect_on_black(std::string_view text) const {
+        const int row = row_of(text);
+        ASSERT_NE(row, -1) << "no \"" << text << "\":\n" << screen().screen_text();
+        const std::string row_text = screen().row_text(row);
+        for (int column = 0; column < static_cast<int>(text.size()) && column < 20; ++column) {
+            EXPECT_EQ(screen().cell(row, column).background, 0)
+                << "\"" << row_text << "\" not on black at column " << column;
+        }
+    }
+
+    TempDirectory directory_{"emacs-term-test"};
+    std::optional<PtySession> session_;
+};
+
+// A question answered, Ctrl+Z (which ansi-term passes on), `fg`, a question
+// answered wrong, then Ctrl+C (ansi-term's C-c C-c).
+TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
+    type_until(program_path("quiz") + "\r", "3) ");
+    type_until("1", "Kysymys 2");
+    for (const std::string_view text : {"TUPERALOMINA V1.0", "Kysymys 1", "HEY YOUR RIGHT!", "Tyypillä on about 1"}) {
+        expect_on_black(text);
+    }
+    type_until("\x1a", "[148]$");
+    expect_below("Stopped", "[148]$");
+    EXPECT_LT(row_of("3) Ville Ritola"), row_of("Stopped"));
+
+    session_->type("fg\r");
+    ASSERT_TRUE(session_->wait_until(quiz_takes_keys, step_limit)) << "the quiz did not go on:\n"
+                                                                   << screen().screen_text();
+    type_until("1", "Kysymys 3");  // wrong: the verdict blinks, and the count after it
+    EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!"));
+    expect_on_black("YOU SUCK!");
+    expect_on_black("Tyypillä on about 1");
+    expect_on_black("Kysymys 3");
+
+    type_until("\x03\x03", "[255]$");
+    expect_below("3) Suomi", "^C");
+    expect_below("^C", "[255]$");
+}
+
+TEST_F(EmacsTerm, TheNormalEndLeavesThePromptBelowTheCredits) {
+    type_until(program_path("quiz") + "\r", "3) ");
+    type_until(right_answers(), "Made By");
+    session_->type("\r");
+    ASSERT_TRUE(session_->wait_until([&] { return row_of("[0]$") > row_of("Made By"); }, step_limit))
+        << "no prompt after the end:\n"
+        << screen().screen_text();
+    expect_on_black("Made By: VARTEK & Pelmar");
+    expect_below("Made By", "[0]$", 2);  // below the line that Enter ended
+}
+
+}  // namespace
