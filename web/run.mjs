@@ -249,14 +249,19 @@ export class Run extends EventTarget {
         this.startWait("sound");
         this.whenPlayed(() => this.resume(wakeUp, undefined));
       },
+      // The program's own delays (a sweep's tone steps, the speaker's pauses): pacing it asks
+      // for, not a wait for a state, so the time must pass; the page draws and takes keys meanwhile.
       sleep: (ms, wakeUp) => {
         this.startWait("time");
-        this.sleep(ms, () => this.resume(wakeUp, undefined));
+        this.afterMs(ms, () => this.resume(wakeUp, undefined));
       },
     };
   }
 
-  /** @param {() => void} done */
+  /**
+   * Calls `done` once the scheduled sound has played, checking again when the audio clock says it should have.
+   * @param {() => void} done
+   */
   whenPlayed(done) {
     const check = () => {
       const left = this.scheduler?.secondsLeft() ?? 0;
@@ -269,13 +274,13 @@ export class Run extends EventTarget {
     check();
   }
 
-  // Timers are throttled in hidden tabs and clamped when nested, so a wait of a
-  // millisecond or two turns over the event loop until its time has come.
   /**
+   * Calls `done` once `ms` milliseconds have passed. Timers are throttled in hidden tabs and clamped
+   * when nested, so a wait of a millisecond or two turns over the event loop until its time has come.
    * @param {number} ms
    * @param {() => void} done
    */
-  sleep(ms, done) {
+  afterMs(ms, done) {
     const until = performance.now() + ms;
     const check = () => (performance.now() >= until ? done() : this.nextTurn(check));
     this.nextTurn(check);
