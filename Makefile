@@ -228,11 +228,13 @@ format-check:
 	@scripts/install-deps.sh $(FORMAT_PACKAGES)
 	git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
 
-# ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench.
+# ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench;
+# TypeScript on the contract between the page and the programs (tsconfig.json).
 lint:
 	@scripts/install-deps.sh $(LINT_PACKAGES)
 	@scripts/install-npm-deps.sh
 	node_modules/.bin/eslint .
+	node_modules/.bin/tsc -p tsconfig.json
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

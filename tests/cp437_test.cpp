@@ -99,13 +99,13 @@ TEST(Cp437, Utf8EncodingOfEachLengthAndItsBounds) {
     }
 }
 
-TEST(CountedString, LiteralsAreHeldAsCodePage437Bytes) {
-    static_assert("Helsingissä"_cp437.view() == "Helsingiss\x84");
-    static_assert("Münchenin é ö"_cp437.view() == "M\x81nchenin \x82 \x94");
-    static_assert("──"_cp437.view() == "\xC4\xC4");
-    static_assert(""_cp437.size() == 0);
-    EXPECT_EQ("Kysymys "_cp437.size(), 8u);
-}
+// The literals are converted as the code is compiled, so these hold or the test does not build.
+static_assert("Helsingissä"_cp437.view() == "Helsingiss\x84");
+static_assert("Münchenin é ö"_cp437.view() == "M\x81nchenin \x82 \x94");
+static_assert("──"_cp437.view() == "\xC4\xC4");
+static_assert(""_cp437.size() == 0);
+
+TEST(CountedString, LiteralsAreHeldAsCodePage437Bytes) { EXPECT_EQ("Kysymys "_cp437.size(), 8u); }
 
 TEST(CountedString, HoldsAtMost255Bytes) {
     const std::string longest(255, 'x');

@@ -51,8 +51,11 @@ public:
     static constexpr std::size_t max_parameter_bytes = 32;
 
     // Keys decoded and not yet taken wait in order, this many at most; later
-    // ones are dropped. A byte makes at most one key, so taking the keys out
-    // at least once every key_capacity bytes loses none.
+    // ones are dropped. A byte can end two keys (after Esc, one that is neither
+    // a letter nor a sequence's start gives the Esc and its own key), but each
+    // key has a first byte of its own, so there are never more keys than bytes:
+    // taking the keys out at least once every key_capacity bytes, counted from
+    // the first byte of a key still pending at the last take, loses none.
     static constexpr std::size_t key_capacity = 256;
 
     // Keys typed in the terminal's `charset`.

@@ -23,7 +23,9 @@ void ToneSynth::tone_off() { sounding_ = false; }
 
 // A step of the ideal wave to `level`, `step_position` (0 to 1) of the way from
 // the held sample to the next one, corrects both samples with the PolyBLEP
-// residual, which is hand-written: a few lines, and no Debian library offers a
+// residual (the two-sample polynomial of Välimäki and Huovilainen, "Antialiasing
+// oscillators in subtractive synthesis", IEEE Signal Processing Magazine 24(2),
+// 2007), which is hand-written: a few lines, and no Debian library offers a
 // band-limited square. Placing each edge by its own time, not by the phase
 // step in force, keeps the edges clean across a change of pitch.
 void ToneSynth::step_to(double level, double step_position, double& next_correction) {

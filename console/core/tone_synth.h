@@ -10,7 +10,8 @@
 
 namespace console {
 
-// The PC timer's input clock; the speaker divides it by an integer.
+// The PC timer's input clock, which the speaker divides by an integer: the
+// 14.31818 MHz crystal / 12 = 1193181.67 Hz (IBM PC Technical Reference), in whole hertz.
 constexpr std::uint32_t pc_timer_clock_hz = 1193181;
 
 // Below this the divisor would not fit the timer's 16 bits, and tone_on changes nothing.

@@ -4,11 +4,10 @@
 // functions of web_host.js.
 #include "console/audio_device.h"
 
+// What each does, and its page side: Imports in host_contract.d.ts.
 extern "C" {
-// The context's sample rate, or 0 when sound is blocked or there is no output.
 unsigned web_audio_open();
 void web_audio_write(const std::int16_t* samples, unsigned long count);
-// Returns to the page until everything queued has played.
 void web_audio_drain();
 }
 

@@ -5,8 +5,8 @@
 
 #include <emscripten.h>
 
+// What it does, and its page side: Imports in host_contract.d.ts.
 extern "C" {
-// Returns to the page until `ms` milliseconds have passed.
 void web_clock_sleep(double ms);
 }
 

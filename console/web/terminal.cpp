@@ -4,12 +4,10 @@
 // and its keys the keyboard, through the functions of web_host.js.
 #include "console/terminal.h"
 
+// What each does, and its page side: Imports in host_contract.d.ts.
 extern "C" {
 void web_terminal_write(const char* bytes, unsigned long length);
-// Moves up to `capacity` typed bytes into `buffer`; the count moved.
 int web_terminal_take(char* buffer, int capacity);
-// Returns to the page until keys or a break come (1) or the time runs out (0);
-// `line` says what the program waits for: a line (1) or a key (0).
 int web_terminal_wait(int timeout_ms, int line);
 int web_break_requested();
 void web_terminal_discard_input();

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
+// @ts-check
 // The browser edges' calls into the page: each forwards to the host object
 // that the page hands to the program when it starts it (Module.host). The
 // waits suspend the program through Asyncify until the host wakes it, and
-// say what the program waits for: a key, a line, time or the sound.
+// say what the program waits for: a key, a line, time or the sound. Both
+// sides are typed in host_contract.d.ts, which TypeScript checks this against.
 mergeInto(LibraryManager.library, {
   web_terminal_write: function (bytes, length) {
     Module.host.write(HEAPU8.slice(bytes, bytes + length));
