@@ -179,7 +179,7 @@ void terminal_write(std::string_view bytes) {
 
 // The handled signals are blocked but for the wait itself (ppoll), so that
 // none comes between looking at the flags and waiting.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
+ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
     const sigset_t handled = handled_signals();
     sigset_t unblocked_mask;
     sigprocmask(SIG_BLOCK, &handled, &unblocked_mask);
@@ -223,7 +223,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
         char chunk[read_chunk_bytes];
         const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
         if (count > 0) {
-            bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
+            typed.bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             result = ReadResult::bytes;
             break;
         }
