@@ -41,9 +41,10 @@ bool terminal_resized();
 // The user asked for a break, or the output went away.
 bool break_requested();
 
-// Writes all bytes to the screen, on the platforms whose screen takes bytes
-// (the screen edge of vt/screen.cpp writes through it). When the output has
-// gone away the bytes are dropped and a break is requested.
+// Writes all bytes to the output: the screen edge's escape sequences and text
+// where the screen takes bytes (vt/screen.cpp), or text where the output is
+// not a console. When the output has gone away the bytes are dropped and a
+// break is requested.
 void terminal_write(std::string_view bytes);
 
 // What one read brings, as the platform gives it: bytes for the key decoder
