@@ -35,7 +35,9 @@ struct WaveOutState {
 };
 WaveOutState wave;
 
-bool block_in_use(const WAVEHDR& header) { return (header.dwFlags & WHDR_PREPARED) != 0 && (header.dwFlags & WHDR_DONE) == 0; }
+bool block_in_use(const WAVEHDR& header) {
+    return (header.dwFlags & WHDR_PREPARED) != 0 && (header.dwFlags & WHDR_DONE) == 0;
+}
 
 void close_device() {
     waveOutReset(wave.device);

@@ -16,8 +16,7 @@ constexpr DWORD high_resolution_timer = 0x00000002;
 
 HANDLE wait_timer() {
     static const HANDLE timer = [] {
-        const HANDLE precise =
-            CreateWaitableTimerExW(nullptr, nullptr, high_resolution_timer, TIMER_ALL_ACCESS);
+        const HANDLE precise = CreateWaitableTimerExW(nullptr, nullptr, high_resolution_timer, TIMER_ALL_ACCESS);
         return precise != nullptr ? precise : CreateWaitableTimerW(nullptr, TRUE, nullptr);
     }();
     return timer;

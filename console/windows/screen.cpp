@@ -224,7 +224,8 @@ void screen_clear() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen.output, &info);
     const COORD top_left{0, info.srWindow.Top};
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
+    const DWORD cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
     DWORD filled = 0;
     FillConsoleOutputCharacterW(screen.output, L' ', cells, top_left, &filled);
     FillConsoleOutputAttribute(screen.output, screen.default_attribute, cells, top_left, &filled);
