@@ -28,7 +28,8 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}
 set(stage_commands)
 set(zip_entries)
 foreach(program IN LISTS windows_programs)
-    list(APPEND stage_commands COMMAND ${CMAKE_STRIP} -o ${zip_stage}/${zip_folder}/${program}.exe $<TARGET_FILE:${program}>)
+    # The PE header's time stamp, which strip writes anew, from SOURCE_DATE_EPOCH.
+    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH} ${CMAKE_STRIP} -o ${zip_stage}/${zip_folder}/${program}.exe $<TARGET_FILE:${program}>)
     list(APPEND zip_entries ${zip_folder}/${program}.exe)
 endforeach()
 list(APPEND zip_entries ${zip_folder}/LICENSE.txt ${zip_folder}/README.txt)
