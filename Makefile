@@ -48,11 +48,15 @@ BROWSER_ENGINES = chromium firefox webkit
 # For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
+# For `make windows` and its tests: mingw-w64's g++ with posix threads, and wine to run the programs.
+WINDOWS_DIR ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix
+WINE_PACKAGES = wine wine64
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh format-check lint clean
+.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh format-check lint clean
 
 all: build
 
@@ -77,6 +81,8 @@ print-packages:
 	@echo "browser: $(BROWSER_PACKAGES)"
 	@echo "nginx-test: $(NGINX_TEST_PACKAGES)"
 	@echo "test-fresh: $(FRESH_PACKAGES)"
+	@echo "windows: $(WINDOWS_PACKAGES)"
+	@echo "wine: $(WINE_PACKAGES)"
 	@echo "format-check: $(FORMAT_PACKAGES)"
 	@echo "lint: $(LINT_PACKAGES)"
 
@@ -127,9 +133,17 @@ run: build
 
 test: test-native test-web
 
-test-native: build
-	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES)
+test-native: build windows
+	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
+	cmake $(BUILD_DIR) -DWINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The four programs as Windows console programs, cross-built with mingw-w64 (the
+# windows preset), and their zip for Windows users, in $(WINDOWS_DIR)/.
+windows:
+	@scripts/install-deps.sh cmake make $(WINDOWS_PACKAGES)
+	cmake --preset windows -B $(WINDOWS_DIR)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # The static site: the programs compiled to WebAssembly, the page, xterm.js from npm
 # (installed again only when package-lock.json changes).
@@ -237,4 +251,4 @@ lint:
 	node_modules/.bin/tsc -p tsconfig.json
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The console services on any platform's edges: the screen writer and the key
-// decoder fed through the terminal edge, and every ending in one place.
+// The console services on any platform's edges: the screen edge's operations,
+// keys from the terminal edge (through the key decoder where it gives bytes),
+// and every ending in one place.
 #include "console/console.h"
 
 #include <charconv>
@@ -11,8 +12,8 @@
 #include "console/core/byte_buffer.h"
 #include "console/core/control_bytes.h"
 #include "console/core/key_decoder.h"
-#include "console/core/screen_writer.h"
 #include "console/process.h"
+#include "console/screen.h"
 #include "console/service_state.h"
 #include "console/terminal.h"
 
@@ -30,42 +31,39 @@ constexpr std::string_view erase_one = "\b \b";
 
 // All the console's state, in one place as kilo keeps its editor's.
 struct ConsoleState {
-    std::optional<ScreenWriter> screen;  // from start_console on
-    bool screen_modes_held = false;      // entered at the first clear, left at the end
+    bool screen_modes_held = false;  // entered at the first clear, left at the end
     KeyDecoder key_decoder;
     std::optional<std::uint8_t> pending_scan_code;  // the second code of a function or cursor key
-    ByteBuffer screen_bytes;                        // the bytes of the console operation being written
-    // Keyboard bytes read and not yet decoded: they go to the decoder one at a
-    // time as keys are taken, so that it never holds more than one byte's keys.
-    ByteBuffer typed_bytes;
+    // Keyboard input read and not yet taken: bytes go to the decoder one at a
+    // time as keys are taken, so that it never holds more than one byte's
+    // keys; keys the edge gave are taken as they are.
+    TypedInput typed;
     std::size_t typed_bytes_decoded = 0;
+    std::size_t typed_keys_taken = 0;
 };
 ConsoleState state;
 
 void follow_window_size() {
     if (terminal_resized()) {
-        state.screen->set_width(terminal_width());
+        screen_set_width(terminal_width());
     }
 }
 
-// The bytes of the operation, then the user's own screen modes and terminal
-// mode back, in one write, and the end.
+// The operation, then the user's own screen modes and terminal mode back, in
+// one write, and the end.
 [[noreturn]] void end_program(std::uint8_t exit_code) {
     if (state.screen_modes_held) {
-        state.screen->leave_modes(state.screen_bytes);
+        screen_leave_modes();
     }
-    if (state.screen_bytes.size() > 0) {
-        terminal_write(state.screen_bytes.view());
-    }
+    screen_show();
     terminal_restore();
     end_process(exit_code);
 }
 
 [[noreturn]] void end_by_break() {
     terminal_discard_input();
-    state.screen_bytes.clear();
-    state.screen->text("^C", state.screen_bytes);
-    state.screen->line_end(state.screen_bytes);
+    screen_text("^C");
+    screen_line_end();
     end_program(255);
 }
 
@@ -81,24 +79,21 @@ void stop_program() {
         terminal_stop();
         return;
     }
-    state.screen_bytes.clear();
-    state.screen->leave_modes(state.screen_bytes);
-    terminal_write(state.screen_bytes.view());
+    screen_leave_modes();
+    screen_show();
     terminal_stop();
-    state.screen_bytes.clear();
-    state.screen->reenter_modes(state.screen_bytes);
-    terminal_write(state.screen_bytes.view());
+    screen_reenter_modes();
+    screen_show();
 }
 
-// Appends bytes for the screen and shows them, then acts on a break.
+// Shows the text, then acts on a break.
 void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
     follow_window_size();
-    state.screen_bytes.clear();
-    state.screen->text(cp437_bytes, state.screen_bytes);
+    screen_text(cp437_bytes);
     if (with_line_end) {
-        state.screen->line_end(state.screen_bytes);
+        screen_line_end();
     }
-    terminal_write(state.screen_bytes.view());
+    screen_show();
     act_on_break();
 }
 
@@ -107,15 +102,20 @@ Key next_decoded_key(Reading reading) {
         if (auto key = state.key_decoder.next_key()) {
             return *key;
         }
-        if (state.typed_bytes_decoded < state.typed_bytes.size()) {
-            state.key_decoder.feed(static_cast<std::uint8_t>(state.typed_bytes.view()[state.typed_bytes_decoded++]));
+        if (state.typed_bytes_decoded < state.typed.bytes.size()) {
+            state.key_decoder.feed(static_cast<std::uint8_t>(state.typed.bytes.view()[state.typed_bytes_decoded++]));
             continue;
         }
+        if (state.typed_keys_taken < state.typed.key_count) {
+            return state.typed.keys[state.typed_keys_taken++];
+        }
         const int timeout_ms = state.key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
-        state.typed_bytes.clear();
+        state.typed.clear();
         state.typed_bytes_decoded = 0;
-        switch (terminal_read(state.typed_bytes, timeout_ms, reading)) {
+        state.typed_keys_taken = 0;
+        switch (terminal_read(state.typed, timeout_ms, reading)) {
             case ReadResult::bytes:
+            case ReadResult::keys:
                 break;
             case ReadResult::timed_out:
                 state.key_decoder.finish_pending();
@@ -142,21 +142,20 @@ void reset_console_state() { state = ConsoleState(); }
 void start_console() {
     const ScreenKind kind = terminal_start();
     const Charset charset = terminal_charset();
-    state.screen.emplace(kind, terminal_width(), charset);
+    screen_start(kind, terminal_width(), charset);
     state.key_decoder = KeyDecoder(charset);
 }
 
 void clear_screen() {
-    state.screen_bytes.clear();
     if (!state.screen_modes_held) {
-        state.screen->enter_modes(state.screen_bytes);
+        screen_enter_modes();
         state.screen_modes_held = true;
     }
-    state.screen->clear(state.screen_bytes);
-    terminal_write(state.screen_bytes.view());
+    screen_clear();
+    screen_show();
 }
 
-void set_text_color(text_color color) { state.screen->set_color(color); }
+void set_text_color(text_color color) { screen_set_color(color); }
 
 void write_text(counted_string text) { write_bytes(text.view(), false); }
 
@@ -210,7 +209,6 @@ void read_line() {
 
 void exit_program(std::uint8_t exit_code) {
     act_on_break();
-    state.screen_bytes.clear();
     end_program(exit_code);
 }
 

@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The terminal edge: the keyboard and the screen the console services use.
+// The terminal edge: the keyboard, the program's mode and the break the
+// console services use; the screen is the screen edge's (screen.h).
 // What every platform keeps; how one keeps it is said in its own terminal.cpp.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "console/core/byte_buffer.h"
 #include "console/core/charset.h"
+#include "console/core/key_decoder.h"
 #include "console/core/screen_kind.h"
 
 namespace console {
@@ -37,22 +41,47 @@ bool terminal_resized();
 // The user asked for a break, or the output went away.
 bool break_requested();
 
-// Writes all bytes to the screen, waiting for room while the output is full.
-// When the output has gone away the bytes are dropped and a break is
-// requested. A break ends the wait: once one has come, only what the output
-// takes without waiting is written, and the rest is dropped.
+// Writes all bytes to the output: the screen edge's escape sequences and text
+// where the screen takes bytes (vt/screen.cpp), or text where the output is
+// not a console; waits for room while the output is full. When the output has
+// gone away the bytes are dropped and a break is requested. A break ends the
+// wait: once one has come, only what the output takes without waiting is
+// written, and the rest is dropped.
 void terminal_write(std::string_view bytes);
 
-enum class ReadResult { bytes, timed_out, end_of_input, interrupted, stop_requested };
+// What one read brings, as the platform gives it: bytes for the key decoder
+// from a terminal, or keys as the PC gives them from a console that reports
+// key events (there is then no sequence to decode and no lone Esc to wait for).
+struct TypedInput {
+    static constexpr std::size_t key_capacity = 64;
+
+    ByteBuffer bytes;
+    std::array<Key, key_capacity> keys{};
+    std::size_t key_count = 0;
+
+    // Keys past the capacity are dropped; a read takes no more than fit.
+    void push_key(Key key) {
+        if (key_count < key_capacity) {
+            keys[key_count++] = key;
+        }
+    }
+    void clear() {
+        bytes.clear();
+        key_count = 0;
+    }
+};
+
+// bytes: typed.bytes has bytes; keys: typed.keys has keys.
+enum class ReadResult { bytes, keys, timed_out, end_of_input, interrupted, stop_requested };
 
 // What a read is for: one key (read_key) or a line up to Enter (read_line). The
 // page tells its user which; a terminal reads both the same way.
 enum class Reading { key, line };
 
-// Waits for keyboard bytes and appends what fits to `bytes`; timeout_ms < 0
+// Waits for keyboard input and appends what fits to `typed`; timeout_ms < 0
 // waits without limit. A break ends the wait (interrupted), and so does the
 // user's asking to stop the program (stop_requested).
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading);
+ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading reading);
 
 // Drops keys typed but not yet read.
 void terminal_discard_input();

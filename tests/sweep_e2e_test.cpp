@@ -22,6 +22,7 @@
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/tone_measure.h"
 #include "tests/harness/wait.h"
+#include "tests/harness/wav_capture.h"
 #include "tests/sweep_tables.h"
 
 namespace {
@@ -53,48 +54,6 @@ SweepRun run_sweep(const std::string& program, const std::string& alsa_config,
     const auto start = std::chrono::steady_clock::now();
     PipedRun piped = run_with_pipes(program_path(program), "", environment, while_running);
     return SweepRun{std::move(piped), std::chrono::steady_clock::now() - start};
-}
-
-struct Capture {
-    unsigned sample_rate_hz = 0;
-    unsigned channels = 0;
-    unsigned bits_per_sample = 0;
-    std::vector<std::int16_t> samples;
-};
-
-std::uint32_t little_endian(const std::string& bytes, std::size_t offset, std::size_t width) {
-    std::uint32_t value = 0;
-    for (std::size_t i = width; i-- > 0;) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
-    }
-    return value;
-}
-
-// The format and the samples of a WAV file: RIFF chunks, "fmt " then "data".
-Capture read_capture(const std::filesystem::path& path) {
-    const std::string bytes = read_file(path);
-    Capture capture;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        ADD_FAILURE() << path << " is not a WAV file";
-        return capture;
-    }
-    for (std::size_t offset = 12; offset + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(offset, 4);
-        const std::size_t size = little_endian(bytes, offset + 4, 4);
-        const std::size_t body = offset + 8;
-        if (id == "fmt ") {
-            capture.channels = little_endian(bytes, body + 2, 2);
-            capture.sample_rate_hz = little_endian(bytes, body + 4, 4);
-            capture.bits_per_sample = little_endian(bytes, body + 14, 2);
-        } else if (id == "data") {
-            // Everything captured, whatever the header says of its length.
-            capture.samples.resize((bytes.size() - body) / 2);
-            std::memcpy(capture.samples.data(), bytes.data() + body, capture.samples.size() * 2);
-            break;
-        }
-        offset = body + size;
-    }
-    return capture;
 }
 
 // What the PC timer makes of a request: 1193181 divided by the integer part of 1193181 / f.

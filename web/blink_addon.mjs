@@ -5,7 +5,7 @@
 // decoration in the background colour that comes and goes, all in one phase,
 // as the PC's blinking text did. style.css gives it its animation.
 
-// The PC's text blink: on and off about twice a second (the period is also in style.css).
+// The PC's text blink: on and off about twice a second (the period is also in style.css, and in console/screen.h for the Windows console).
 const blinkPeriodMs = 460;
 
 export class BlinkAddon {

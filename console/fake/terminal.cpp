@@ -36,7 +36,7 @@ void terminal_write(std::string_view bytes) { fake::record(Event::Kind::write).b
 // Waits on the virtual clock for whichever comes first of the next arrival,
 // the break and the stop, up to the timeout; with nothing more scripted the
 // keyboard input has ended.
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
+ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
     fake::State& state = fake::state();
     if (break_requested()) {
         return ReadResult::interrupted;
@@ -71,7 +71,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
     if (next_result == ReadResult::stop_requested) {
         state.stop_time.reset();
     } else if (next_result == ReadResult::bytes) {
-        bytes.append(state.arrivals.front().bytes);
+        typed.bytes.append(state.arrivals.front().bytes);
         state.arrivals.pop_front();
     }
     return next_result;

@@ -224,7 +224,7 @@ void terminal_write(std::string_view bytes) {
     }
 }
 
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/) {
+ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
     SignalsHeld signals;
     const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -261,7 +261,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading /*reading*/)
         char chunk[read_chunk_bytes];
         const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
         if (count > 0) {
-            bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
+            typed.bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             return ReadResult::bytes;
         }
         if (count == 0 || errno != EAGAIN) {

@@ -39,7 +39,7 @@ bool break_requested() { return web_break_requested() != 0; }
 
 void terminal_write(std::string_view bytes) { web_terminal_write(bytes.data(), bytes.size()); }
 
-ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading) {
+ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading reading) {
     for (;;) {
         if (break_requested()) {
             return ReadResult::interrupted;
@@ -47,7 +47,7 @@ ReadResult terminal_read(ByteBuffer& bytes, int timeout_ms, Reading reading) {
         char chunk[read_chunk_bytes];
         const int count = web_terminal_take(chunk, read_chunk_bytes);
         if (count > 0) {
-            bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
+            typed.bytes.append(std::string_view(chunk, static_cast<std::size_t>(count)));
             return ReadResult::bytes;
         }
         if (web_terminal_wait(timeout_ms, reading == Reading::line ? 1 : 0) == 0) {

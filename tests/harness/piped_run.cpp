@@ -11,11 +11,17 @@
 PipedRun run_with_pipes(const std::string& program, std::string_view input,
                         const std::vector<EnvironmentChange>& environment,
                         const std::function<void(pid_t)>& while_running) {
+    return run_with_pipes(std::vector<std::string>{program}, input, environment, while_running);
+}
+
+PipedRun run_with_pipes(const std::vector<std::string>& command, std::string_view input,
+                        const std::vector<EnvironmentChange>& environment,
+                        const std::function<void(pid_t)>& while_running) {
     Pipe to_child = make_pipe();
     Pipe from_child = make_pipe();
     Pipe errors_from_child = make_pipe();
-    ChildProcess child = start_process({{program}, environment}, {to_child.read_end.get(), from_child.write_end.get(),
-                                                                  errors_from_child.write_end.get()});
+    ChildProcess child = start_process({command, environment}, {to_child.read_end.get(), from_child.write_end.get(),
+                                                                errors_from_child.write_end.get()});
     to_child.read_end.reset();
     from_child.write_end.reset();
     errors_from_child.write_end.reset();

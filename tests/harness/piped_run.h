@@ -23,3 +23,7 @@ struct PipedRun {
 PipedRun run_with_pipes(const std::string& program, std::string_view input,
                         const std::vector<EnvironmentChange>& environment = {},
                         const std::function<void(pid_t)>& while_running = {});
+// The same for a command with arguments, such as a program run by wine.
+PipedRun run_with_pipes(const std::vector<std::string>& command, std::string_view input,
+                        const std::vector<EnvironmentChange>& environment = {},
+                        const std::function<void(pid_t)>& while_running = {});

@@ -90,8 +90,12 @@ bool same_mode(const termios& a, const termios& b) {
 }
 
 PtySession::PtySession(const std::string& program, const std::vector<EnvironmentChange>& environment,
+                       SessionLeader leader, Keyboard keyboard)
+    : PtySession(std::vector<std::string>{program}, environment, leader, keyboard) {}
+
+PtySession::PtySession(const std::vector<std::string>& arguments, const std::vector<EnvironmentChange>& environment,
                        SessionLeader leader, Keyboard keyboard) {
-    const PreparedCommand command({{program}, with_terminal_type(environment)});
+    const PreparedCommand command({arguments, with_terminal_type(environment)});
     const Descriptor no_input(keyboard == Keyboard::at_end ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1);
     const StandardStreams streams{.input = no_input.get()};
     Pipe report = leader == SessionLeader::shell ? make_pipe() : Pipe{};

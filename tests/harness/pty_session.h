@@ -44,6 +44,9 @@ public:
     // cooked mode of a shell, with TERM=xterm-256color and then the changes given.
     explicit PtySession(const std::string& program, const std::vector<EnvironmentChange>& environment = {},
                         SessionLeader leader = SessionLeader::program, Keyboard keyboard = Keyboard::terminal);
+    // The same for a command with arguments, such as a program run by wine.
+    explicit PtySession(const std::vector<std::string>& command, const std::vector<EnvironmentChange>& environment = {},
+                        SessionLeader leader = SessionLeader::program, Keyboard keyboard = Keyboard::terminal);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;

@@ -1,0 +1,49 @@
+# SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+# SPDX-License-Identifier: MIT
+# The Windows build's download: tuperalomina-VERSION-windows-x86_64.zip with
+# the programs (every executable target of quiz/ and sweep/, stripped), the
+# licence and a short text for Windows users, in one folder. Reproducible: the
+# entries in a fixed order, dated SOURCE_DATE_EPOCH in UTC, no build path.
+set(windows_programs)
+foreach(directory quiz sweep)
+    get_property(directory_targets DIRECTORY ${PROJECT_SOURCE_DIR}/${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS directory_targets)
+        get_target_property(target_type ${target} TYPE)
+        if(target_type STREQUAL "EXECUTABLE")
+            list(APPEND windows_programs ${target})
+        endif()
+    endforeach()
+endforeach()
+list(SORT windows_programs)
+
+include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
+string(TIMESTAMP zip_entry_time "%Y-%m-%d %H:%M:%S UTC" UTC)
+
+set(zip_folder tuperalomina-${PROJECT_VERSION}-windows-x86_64)
+set(zip_stage ${CMAKE_BINARY_DIR}/zip)
+set(zip_file ${CMAKE_BINARY_DIR}/${zip_folder}.zip)
+configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY)
+
+set(stage_commands)
+set(zip_entries)
+foreach(program IN LISTS windows_programs)
+    # The PE header's time stamp, which strip writes anew, from SOURCE_DATE_EPOCH.
+    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH} ${CMAKE_STRIP} -o ${zip_stage}/${zip_folder}/${program}.exe $<TARGET_FILE:${program}>)
+    list(APPEND zip_entries ${zip_folder}/${program}.exe)
+endforeach()
+list(APPEND zip_entries ${zip_folder}/LICENSE.txt ${zip_folder}/README.txt)
+
+add_custom_command(OUTPUT ${zip_file}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_stage} ${zip_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_stage}/${zip_folder}
+    ${stage_commands}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_stage}/${zip_folder}/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/README.txt ${zip_stage}/${zip_folder}/README.txt
+    # The zip's DOS times are local times: UTC, wherever it is built.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage}
+        ${CMAKE_COMMAND} -E env TZ=UTC
+        ${CMAKE_COMMAND} -E tar cf ${zip_file} --format=zip "--mtime=${zip_entry_time}" ${zip_entries}
+    DEPENDS ${windows_programs} ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/README.txt
+    VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${zip_file})
