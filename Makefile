@@ -136,6 +136,7 @@ test: test-native test-web
 test-native: build windows
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
 	cmake $(BUILD_DIR) -DWINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The four programs as Windows console programs, cross-built with mingw-w64 (the
