@@ -19,8 +19,9 @@ TEST_PACKAGES = pkg-config libgtest-dev libvterm-dev
 # For the tests in a real xterm: its own X server, xterm and its font, the
 # keyboard driver, and localedef with the locale sources for a Latin-1 locale.
 XTERM_TEST_PACKAGES = xvfb xterm xfonts-base xdotool locales
-# For the tests in other terminals: Emacs's ansi-term, in Emacs without X.
-TERMINAL_TEST_PACKAGES = emacs-nox
+# For the tests in other terminals: Emacs's ansi-term, in Emacs without X; kitty
+# on the xterm tests' Xvfb, drawing with Mesa's software OpenGL, and xwd for its pixels.
+TERMINAL_TEST_PACKAGES = emacs-nox kitty libgl1-mesa-dri x11-apps
 # For `make deb`: dpkg-shlibdeps and file find the libraries, dpkg-buildflags gives Debian's
 # hardening flags, mandoc lints the manual pages, lintian checks the package.
 PACKAGE_TOOLS = dpkg-dev file mandoc lintian
