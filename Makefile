@@ -116,8 +116,10 @@ icons:
 		rsvg-convert -w $$size -h $$size -o $(ICON_DIR)/$${size}x$${size}.png web/icon.svg || exit 1; \
 	done
 
-run: build
-	$(BUILD_DIR)/bin/quiz
+# The quiz in this terminal, from the release build: no tests, no test packages,
+# warnings that only warn. Any ending of the quiz ends make quietly (scripts/play.sh).
+run: build-release
+	@scripts/play.sh $(RELEASE_DIR)/bin/quiz
 
 test: test-native test-web
 
@@ -172,13 +174,13 @@ fuzz: deps
 install: build-release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
-# A Debian package from an optimised build without tests, with the compiler and
-# linker flags Debian builds its packages with, in $(PACKAGE_DIR)/; any lintian
-# error or warning fails the target.
+# A Debian package from a build without tests, with the compiler and linker flags
+# Debian builds its packages with and no others (the package preset), in
+# $(PACKAGE_DIR)/; any lintian error or warning, or a fault of scripts/check-deb.sh, fails the target.
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
-	cmake --preset release -B $(PACKAGE_DIR) \
+	cmake --preset package -B $(PACKAGE_DIR) \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	mandoc -T lint -W warning $(PACKAGE_DIR)/man/quiz.6 $(PACKAGE_DIR)/man/sweep.6
@@ -186,6 +188,7 @@ deb: deps
 	rm -f $(PACKAGE_DIR)/*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	scripts/check-deb.sh $(PACKAGE_DIR)/*.deb
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
 bench: build web
