@@ -203,7 +203,7 @@ screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
 
-# The site built in two clean clones of HEAD, compared byte for byte.
+# The site and the Debian package built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:
 	scripts/test-reproducible.sh
 
