@@ -220,10 +220,11 @@ test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
 	scripts/test-fresh.sh $(RELEASE)
 
-# The layout of the tracked C and C++ files against .clang-format; changes nothing.
+# The layout of the C and C++ files against .clang-format, the tracked and the new ones
+# that .gitignore does not exclude (build folders, node_modules); changes nothing.
 format-check:
 	@scripts/install-deps.sh $(FORMAT_PACKAGES)
-	git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+	git ls-files -z --cached --others --exclude-standard '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
 
 # ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench.
 lint:
