@@ -129,8 +129,10 @@ icons:
 		rsvg-convert -w $$size -h $$size -o $(ICON_DIR)/$${size}x$${size}.png web/icon.svg || exit 1; \
 	done
 
-run: build
-	$(BUILD_DIR)/bin/quiz
+# The quiz in this terminal, from the release build: no tests, no test packages,
+# warnings that only warn. Any ending of the quiz ends make quietly (scripts/play.sh).
+run: build-release
+	@scripts/play.sh $(RELEASE_DIR)/bin/quiz
 
 test: test-native test-web
 
@@ -194,13 +196,13 @@ fuzz: deps
 install: build-release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
-# A Debian package from an optimised build without tests, with the compiler and
-# linker flags Debian builds its packages with, in $(PACKAGE_DIR)/; any lintian
-# error or warning fails the target.
+# A Debian package from a build without tests, with the compiler and linker flags
+# Debian builds its packages with and no others (the package preset), in
+# $(PACKAGE_DIR)/; any lintian error or warning, or a fault of scripts/check-deb.sh, fails the target.
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
-	cmake --preset release -B $(PACKAGE_DIR) \
+	cmake --preset package -B $(PACKAGE_DIR) \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	mandoc -T lint -W warning $(PACKAGE_DIR)/man/quiz.6 $(PACKAGE_DIR)/man/sweep.6
@@ -208,6 +210,7 @@ deb: deps
 	rm -f $(PACKAGE_DIR)/*.deb
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
+	scripts/check-deb.sh $(PACKAGE_DIR)/*.deb
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
 bench: build web
@@ -222,7 +225,7 @@ screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
 
-# The site built in two clean clones of HEAD, compared byte for byte.
+# The site and the Debian package built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:
 	scripts/test-reproducible.sh
 
@@ -239,10 +242,11 @@ test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
 	scripts/test-fresh.sh $(RELEASE)
 
-# The layout of the tracked C and C++ files against .clang-format; changes nothing.
+# The layout of the C and C++ files against .clang-format, the tracked and the new ones
+# that .gitignore does not exclude (build folders, node_modules); changes nothing.
 format-check:
 	@scripts/install-deps.sh $(FORMAT_PACKAGES)
-	git ls-files -z '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+	git ls-files -z --cached --others --exclude-standard '*.c' '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
 
 # ESLint, from npm, on the page's modules and scripts, the server, the browser tests and the bench;
 # TypeScript on the contract between the page and the programs (tsconfig.json).

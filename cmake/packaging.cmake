@@ -89,6 +89,12 @@ add_custom_command(OUTPUT ${compressed_changelog}
 add_custom_target(compressed_changelog ALL DEPENDS ${compressed_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${compressed_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# CPack's DEB generator dates the package's files and members by SOURCE_DATE_EPOCH in
+# its own environment: cpack reads the one configured here from this file first.
+set(cpack_environment ${CMAKE_BINARY_DIR}/cpack_environment.cmake)
+file(WRITE ${cpack_environment} "set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${cpack_environment})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tuperalomina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

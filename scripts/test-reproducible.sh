@@ -1,9 +1,10 @@
 #!/bin/bash
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# Checks that the site is reproducible: builds it with `make web` in two clean clones
-# of HEAD, in folders of different names, one after the other and in different time
-# zones, and compares the two build-web/site/ folders byte for byte.
+# Checks that the site and the Debian package are reproducible: builds them with
+# `make web deb` in two clean clones of HEAD, in folders of different names, one
+# after the other and in different time zones, and compares the two
+# build-web/site/ folders and the two packages byte for byte.
 set -euo pipefail
 
 repo=$(git rev-parse --show-toplevel)
@@ -15,17 +16,27 @@ for build in first:UTC second-clone:Pacific/Kiritimati; do
     clone=$workdir/${build%%:*}
     git clone --quiet --no-checkout "$repo" "$clone"
     git -C "$clone" checkout --quiet --detach "$commit"
-    echo "test-reproducible: make web in $clone, TZ=${build#*:}"
-    if ! TZ=${build#*:} make -C "$clone" web >"$clone.log" 2>&1; then
+    echo "test-reproducible: make web deb in $clone, TZ=${build#*:}"
+    if ! TZ=${build#*:} make -C "$clone" web deb >"$clone.log" 2>&1; then
         tail -n 30 "$clone.log"
         exit 1
     fi
 done
 
+failed=0
 if diff -r "$workdir/first/build-web/site" "$workdir/second-clone/build-web/site"; then
     echo "test-reproducible: the two sites are identical," \
         "$(find "$workdir/first/build-web/site" -type f | wc -l) files, commit $commit"
 else
     echo "test-reproducible: the two sites differ" >&2
-    exit 1
+    failed=1
 fi
+packages=("$workdir"/first/build-package/*.deb)
+package=$(basename "${packages[0]}")
+if cmp "$workdir/first/build-package/$package" "$workdir/second-clone/build-package/$package"; then
+    echo "test-reproducible: the two packages are identical, $package, $(sha256sum <"${packages[0]}" | cut -c1-16)..."
+else
+    echo "test-reproducible: the two packages $package differ" >&2
+    failed=1
+fi
+exit "$failed"

@@ -153,7 +153,8 @@ void PtySession::type(std::string_view keys) {
     }
 }
 
-void PtySession::send_signal(int signal_number) { kill(program_pid_, signal_number); }
+// To the program's process group, as a shell's `kill %1` and `fg` send it; the program leads it.
+void PtySession::send_signal(int signal_number) { kill(-program_pid_, signal_number); }
 
 bool PtySession::close_terminal() {
     master_.reset();
