@@ -48,7 +48,7 @@ SERVE_PORT ?= 8000
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh format-check lint clean
+.PHONY: all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
 
 all: build
 
@@ -203,6 +203,10 @@ bench: build web
 screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
+
+# `make test` held to two cores, three times quiet and three times beside two spinning processes.
+test-small-machine:
+	scripts/test-small-machine.sh
 
 # The site built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:
