@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # `make test` as on a small machine: held to two cores (CORES, 0,1 by default), RUNS
-# times (3) quiet, then as often with two processes that spin on the same cores;
-# prints each run's result and time. Arguments go on to make (BUILD_DIR=..., ...).
+# times (3) quiet, then as often with two processes that spin on the same cores
+# (LOADS="quiet busy" chooses); prints each run's result and time. Arguments go on
+# to make (BUILD_DIR=..., ...).
 set -uo pipefail
 
 cores=${CORES:-0,1}
@@ -22,7 +23,7 @@ trap stop_spinners EXIT
 make build web "$@" >"$log_dir/build.log" 2>&1 || { tail -n 30 "$log_dir/build.log"; exit 1; }
 
 failed=0
-for load in quiet busy; do
+for load in ${LOADS:-quiet busy}; do
     if [ "$load" = busy ]; then
         for _ in 1 2; do
             taskset -c "$cores" sh -c 'while :; do :; done' &
