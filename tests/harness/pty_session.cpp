@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,15 @@ void PtySession::read_output(std::chrono::milliseconds limit) { reader_.pump(std
 
 bool PtySession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     return ::wait_until(limit, condition, [&](std::chrono::milliseconds left) { read_output(left); });
+}
+
+void PtySession::resize(int columns) {
+    screen();
+    screen_.resize(rows, columns);
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_.get(), TIOCSWINSZ, &size);
 }
 
 bool PtySession::wait_for_text(std::string_view utf8, std::chrono::milliseconds limit) {

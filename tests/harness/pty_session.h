@@ -50,6 +50,9 @@ public:
 
     void type(std::string_view keys);
     void send_signal(int signal_number);
+    // The window made `columns` wide, as a user drags its edge: the terminal's
+    // size, which signals SIGWINCH, and the emulator's for the output from now on.
+    void resize(int columns);
 
     // Closes the terminal as a closed terminal window does; with a shell as
     // the leader, returns once the shell has passed the hang-up on.
