@@ -157,11 +157,11 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
 
     switch (c.moment) {
         case Moment::first_question:
-            ASSERT_TRUE(job.wait_for_text(question_one_end));
+            ASSERT_TRUE(job.wait_for_line(question_one_end));
             break;
         case Moment::final_wait:
             job.type(right_answers());
-            ASSERT_TRUE(job.wait_for_text(credits));
+            ASSERT_TRUE(job.wait_for_line(credits));
             break;
         case Moment::keyboard_at_end:
             break;

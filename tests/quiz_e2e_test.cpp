@@ -436,6 +436,7 @@ struct BreakCase {
     const char* name;
     std::string keys_before;  // typed before the break
     const char* wait_for;     // shown before the break is sent
+    bool with_line_end;       // and its line end too, after which the quiz waits for a key
     const char* shown_after;  // the screen's text then ends with this
 };
 
@@ -447,21 +448,21 @@ TEST_P(QuizBreak, CtrlCEndsWithCode255AndRestoresTheTerminal) {
     const BreakCase& c = GetParam();
     PtySession quiz(program_path("quiz"));
     quiz.type(c.keys_before);
-    ASSERT_TRUE(quiz.wait_for_text(c.wait_for, 30s));
+    ASSERT_TRUE(c.with_line_end ? quiz.wait_for_line(c.wait_for, 30s) : quiz.wait_for_text(c.wait_for, 30s));
     quiz.type("\x03");  // the terminal's interrupt key
     EXPECT_EQ(quiz.wait_for_exit(), 255);
     EXPECT_NE(quiz.screen().screen_text().find(c.shown_after), std::string::npos) << quiz.screen().screen_text();
     EXPECT_TRUE(same_mode(quiz.mode(), cooked_mode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, QuizBreak,
-                         testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", "3) Ateenassa\n^C\n"},
-                                         BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar",
-                                                   "Made By: VARTEK & Pelmar\n^C\n"},
-                                         BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc",
-                                                   "Made By: VARTEK & Pelmar\nabc",
-                                                   "Made By: VARTEK & Pelmar\nabc^C\n"}),
-                         [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Places, QuizBreak,
+    testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", true, "3) Ateenassa\n^C\n"},
+                    BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar", true,
+                              "Made By: VARTEK & Pelmar\n^C\n"},
+                    BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc", "Made By: VARTEK & Pelmar\nabc",
+                              false, "Made By: VARTEK & Pelmar\nabc^C\n"}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST(QuizEndToEnd, ScriptedRunThroughPipes) {
     const PipedRun run = run_with_pipes(program_path("quiz"), right_answers() + "\n");

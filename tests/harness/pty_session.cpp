@@ -177,6 +177,16 @@ bool PtySession::wait_for_text(std::string_view utf8, std::chrono::milliseconds 
     return wait_until([&] { return screen().screen_text().find(utf8) != std::string::npos; }, limit);
 }
 
+bool PtySession::wait_for_line(std::string_view utf8, std::chrono::milliseconds limit) {
+    return wait_until(
+        [&] {
+            const VtermScreen& shown = screen();
+            return shown.cursor_column() == 0 && shown.cursor_row() > 0 &&
+                   shown.row_text(shown.cursor_row() - 1) == utf8;
+        },
+        limit);
+}
+
 std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds limit) {
     const bool ended = ::wait_until(
         limit, [&] { return leader_->ended(); },

@@ -61,6 +61,10 @@ public:
     // Reads output until the condition holds; false when it did not within the time.
     bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = default_limit);
     bool wait_for_text(std::string_view utf8, std::chrono::milliseconds limit = default_limit);
+    // Reads output until a row is `utf8` and the cursor is at the start of the
+    // row below: the line's end is out too. A quiz that has shown a line waits for a
+    // key only then; a break that comes before its line end is acted on at once.
+    bool wait_for_line(std::string_view utf8, std::chrono::milliseconds limit = default_limit);
 
     // Reads output until the program ends; its exit code (128 + signal if
     // killed), nullopt if still running after the time.
