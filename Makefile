@@ -57,7 +57,7 @@ WINE_PACKAGES = wine wine64
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh format-check lint clean
+.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
 
 all: build
 
@@ -164,13 +164,17 @@ serve: web
 # The page in each engine: Debian's Chromium and Firefox ESR headless, driven by
 # puppeteer-core, and WebKitGTK through WebKitWebDriver on its own Xvfb; the
 # native build gives the tests their reference answers and samples. The page's
-# own modules are tested once, in Node.js.
+# own modules are tested once, in Node.js. A test file fails by its name after its time limit
+# (seconds; each takes a tenth of it or less on a busy machine of two cores).
+UNIT_TEST_LIMIT_S = 60
+BROWSER_TEST_LIMIT_S = 600
 test-web: web build
 	@scripts/install-deps.sh $(BROWSER_PACKAGES) $(NGINX_TEST_PACKAGES)
-	SITE_DIR=$(SITE_DIR) node --test tests/web/unit/
+	SITE_DIR=$(SITE_DIR) node tests/web/run_with_time_limit.mjs $(UNIT_TEST_LIMIT_S) tests/web/unit/*.test.mjs
 	@failed=""; for engine in $(BROWSER_ENGINES); do \
 		echo "Browser tests in $$engine"; \
-		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine node --test tests/web/*.test.mjs || failed="$$failed $$engine"; \
+		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine \
+			node tests/web/run_with_time_limit.mjs $(BROWSER_TEST_LIMIT_S) tests/web/*.test.mjs || failed="$$failed $$engine"; \
 	done; [ -z "$$failed" ] || { echo "Browser tests failed in:$$failed" >&2; exit 1; }
 
 test-sanitize: test-deps
@@ -224,6 +228,10 @@ bench: build web
 screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
+
+# `make test` held to two cores, three times quiet and three times beside two spinning processes.
+test-small-machine:
+	scripts/test-small-machine.sh
 
 # The site and the Debian package built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:

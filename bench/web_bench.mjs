@@ -6,10 +6,16 @@
 // BROWSER names (chromium, the default, firefox or webkit), the time from a
 // key's event (a real input event: CDP, WebDriver BiDi or WebDriver) to the
 // frame that draws its block, beside a floor page that draws the same blocks
-// as soon as a page can. Prints; asserts nothing.
+// as soon as a page can; and Lighthouse's performance score of the landing
+// page, mobile and desktop, in Chromium. Prints; asserts nothing.
+import lighthouse from "lighthouse";
+import desktopConfig from "lighthouse/core/config/desktop-config.js";
+
 import { engine, newPage, rightAnswers, startBrowser, waitForLine, waitUntil } from "../tests/web/browser.mjs";
 
 const visits = 10;
+const lighthouseRuns = 5;
+const lighthouseMetrics = ["first-contentful-paint", "largest-contentful-paint", "total-blocking-time", "cumulative-layout-shift", "speed-index"];
 const pauseBeforeKeyMs = 100;
 // Rounds of the 60 answers, each on fresh pages: where in the frame a key comes is chance, and
 // 60 keys leave a millisecond or two of it in a median.
@@ -95,6 +101,29 @@ async function firstVisitFigures(session) {
   const shown = results.map((result) => result.shownMs);
   console.log(`Navigation to the first frame that shows the first question, timed in the page, ${visits} first visits`);
   console.log(`  median ${median(shown).toFixed(1)} ms, best ${Math.min(...shown).toFixed(1)}, worst ${Math.max(...shown).toFixed(1)}\n`);
+}
+
+// Lighthouse's performance score, an estimate from one load's trace: each run's, and the
+// metrics it is made of in the median run.
+async function lighthouseFigures(session) {
+  console.log(`Lighthouse's performance score of the landing page, ${lighthouseRuns} runs of each preset`);
+  for (const [preset, config] of [
+    ["mobile", undefined],
+    ["desktop", desktopConfig],
+  ]) {
+    const runs = [];
+    for (let run = 0; run < lighthouseRuns; ++run) {
+      const context = await session.browser.browser.createBrowserContext();
+      const { lhr } = await lighthouse(session.siteUrl, { logLevel: "error" }, config, await context.newPage());
+      await context.close();
+      runs.push(lhr);
+    }
+    runs.sort((a, b) => a.categories.performance.score - b.categories.performance.score);
+    const middle = runs[Math.floor(runs.length / 2)];
+    console.log(`  ${preset.padEnd(8)} ${runs.map((lhr) => Math.round(100 * lhr.categories.performance.score)).join(", ")}`);
+    console.log(`    median run: ${lighthouseMetrics.map((id) => `${id} ${middle.audits[id].displayValue}`).join(", ")}`);
+  }
+  console.log("");
 }
 
 // The quiz's output from its start, in blocks: what it writes before its first wait, then each
@@ -266,6 +295,7 @@ try {
   console.log(`Browser build in ${version}, headless, served by web/serve.mjs on localhost\n`);
   if (engine === "chromium") {
     await firstVisitFigures(session);
+    await lighthouseFigures(session);
   }
   printKeyTimes(await keyTimes(session, await quizBlocks(session)));
 } finally {

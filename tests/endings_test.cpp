@@ -5,10 +5,7 @@
 // terminal left in the mode it was found in.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -18,15 +15,11 @@
 #include "tests/harness/environment.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/read_file.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/wait.h"
+#include "tests/harness/sound_config_pipe.h"
 #include "tests/quiz_answers.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto wait_limit = 10s;
 // A program that ends when its terminal goes away uses milliseconds; one that spins uses all it gets.
 constexpr double hang_up_cpu_budget_seconds = 1.0;
 
@@ -67,48 +60,6 @@ bool users_meta_setting_in_force(std::string_view output) {
 bool meta_sends_escape_on(std::string_view output) {
     return meta_sends_escape_after(output, false) && meta_sends_escape_after(output, true);
 }
-
-// Holds a sweep inside its first tone: the sound library reads its
-// configuration from this pipe when the first tone opens the device, and
-// cannot go on before the pipe is closed. What is done meanwhile happens
-// during the sweep, however fast the sweep is.
-class SoundConfigPipe {
-public:
-    SoundConfigPipe() : path_((directory_.path() / "alsa.conf").string()) { mkfifo(path_.c_str(), 0600); }
-
-    ~SoundConfigPipe() { release(); }
-
-    SoundConfigPipe(const SoundConfigPipe&) = delete;
-    SoundConfigPipe& operator=(const SoundConfigPipe&) = delete;
-
-    const std::string& path() const { return path_; }
-
-    // Waits until the program opens the pipe, then hands it the whole
-    // configuration, which the library reads to its end only once the pipe closes.
-    bool hold_program(const std::string& config) {
-        const bool opened = wait_until(
-            wait_limit,
-            [&] {
-                // Opening the writing end without waiting fails until the reader is there.
-                fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd_ >= 0;
-            },
-            sleeping(100us));
-        return opened && write(fd_, config.data(), config.size()) == static_cast<ssize_t>(config.size());
-    }
-
-    void release() {
-        if (fd_ >= 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    TempDirectory directory_{"endings-test"};
-    std::string path_;
-    int fd_ = -1;
-};
 
 enum class Moment {
     first_question,   // the quiz shows question 1 and waits for its answer
@@ -206,11 +157,11 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
 
     switch (c.moment) {
         case Moment::first_question:
-            ASSERT_TRUE(job.wait_for_text(question_one_end));
+            ASSERT_TRUE(job.wait_for_line(question_one_end));
             break;
         case Moment::final_wait:
             job.type(right_answers());
-            ASSERT_TRUE(job.wait_for_text(credits));
+            ASSERT_TRUE(job.wait_for_line(credits));
             break;
         case Moment::keyboard_at_end:
             break;

@@ -53,6 +53,41 @@ TEST(QuizEndToEnd, FirstBlockRightAnswer) {
     EXPECT_EQ(screen.row_text(14), "Kysymys 2");
 }
 
+// The window narrowed at the first question: the lines after wrap at the new width, where the PC
+// moves on at once, so a line as long as the width is followed by an empty row. Narrowed to
+// question 2's length, its text fills a row, and its options start after an empty one.
+TEST(QuizEndToEnd, LinesAfterTheWindowNarrowsWrapAtTheNewWidth) {
+    PtySession quiz(program_path("quiz"));
+    ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
+    // Code page 437: a column a byte.
+    const int width = static_cast<int>(question_bank[1].text.size());
+    quiz.resize(width);
+    quiz.type(right_answers().substr(0, 1));
+    const auto question_2_row = [&] {
+        for (int row = 0; row + 2 < quiz.screen().rows(); ++row) {
+            if (quiz.screen().row_text(row).starts_with("Kuka suomalainen")) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    const auto options_shown = [&] {
+        const int question_row = question_2_row();
+        for (int row = question_row + 1; question_row >= 0 && row < quiz.screen().rows(); ++row) {
+            if (quiz.screen().row_text(row).starts_with("3) ")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(quiz.wait_until(options_shown)) << quiz.screen().screen_text();
+    const VtermScreen& screen = quiz.screen();
+    const int row = question_2_row();
+    EXPECT_EQ(screen.cell(row, width - 1).glyph, "?") << "the question fills the row";
+    EXPECT_EQ(screen.row_text(row + 1), "") << screen.screen_text();
+    EXPECT_TRUE(screen.row_text(row + 2).starts_with("1) ")) << screen.screen_text();
+}
+
 // The PC's black screen on any terminal's background: every cell, the blank ones too.
 TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
     PtySession quiz(program_path("quiz"));
@@ -356,6 +391,7 @@ struct BreakCase {
     const char* name;
     std::string keys_before;  // typed before the break
     const char* wait_for;     // shown before the break is sent
+    bool with_line_end;       // and its line end too, after which the quiz waits for a key
     const char* shown_after;  // the screen's text then ends with this
 };
 
@@ -367,21 +403,21 @@ TEST_P(QuizBreak, CtrlCEndsWithCode255AndRestoresTheTerminal) {
     const BreakCase& c = GetParam();
     PtySession quiz(program_path("quiz"));
     quiz.type(c.keys_before);
-    ASSERT_TRUE(quiz.wait_for_text(c.wait_for, 30s));
+    ASSERT_TRUE(c.with_line_end ? quiz.wait_for_line(c.wait_for, 30s) : quiz.wait_for_text(c.wait_for, 30s));
     quiz.type("\x03");  // the terminal's interrupt key
     EXPECT_EQ(quiz.wait_for_exit(), 255);
     EXPECT_NE(quiz.screen().screen_text().find(c.shown_after), std::string::npos) << quiz.screen().screen_text();
     EXPECT_TRUE(same_mode(quiz.mode(), cooked_mode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, QuizBreak,
-                         testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", "3) Ateenassa\n^C\n"},
-                                         BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar",
-                                                   "Made By: VARTEK & Pelmar\n^C\n"},
-                                         BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc",
-                                                   "Made By: VARTEK & Pelmar\nabc",
-                                                   "Made By: VARTEK & Pelmar\nabc^C\n"}),
-                         [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Places, QuizBreak,
+    testing::Values(BreakCase{"AtTheFirstQuestion", "", "3) Ateenassa", true, "3) Ateenassa\n^C\n"},
+                    BreakCase{"AtTheFinalWait", right_answers(), "Made By: VARTEK & Pelmar", true,
+                              "Made By: VARTEK & Pelmar\n^C\n"},
+                    BreakCase{"WhileTypingTheFinalLine", right_answers() + "abc", "Made By: VARTEK & Pelmar\nabc",
+                              false, "Made By: VARTEK & Pelmar\nabc^C\n"}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST(QuizEndToEnd, ScriptedRunThroughPipes) {
     const PipedRun run = run_with_pipes(program_path("quiz"), right_answers() + "\n");

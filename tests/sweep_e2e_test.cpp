@@ -14,11 +14,14 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness/environment.h"
 #include "tests/harness/piped_run.h"
+#include "tests/harness/process.h"
 #include "tests/harness/read_file.h"
+#include "tests/harness/sound_config_pipe.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/tone_measure.h"
 #include "tests/harness/wait.h"
@@ -32,23 +35,32 @@ struct SweepRun : PipedRun {
 };
 
 // Runs the program with ALSA reading `alsa_config` and capturing to
-// `capture_path`, with empty input. With `break_while_sounding`, sends SIGINT
-// once the program has opened the sound device (the capture file appears),
-// that is, during the sweep.
+// `capture_path`, with empty input. With `break_again_and_again`, the program
+// is held inside its first tone (the library reads its configuration from a
+// pipe) and sent SIGINT there, so that the break surely comes during the sweep,
+// and then again and again, every 100 us, until it has ended: each delay and
+// the final drain are interrupted wherever they fall.
 SweepRun run_sweep(const std::string& program, const std::string& alsa_config,
-                   const std::filesystem::path& capture_path, bool break_while_sounding = false) {
+                   const std::filesystem::path& capture_path, bool break_again_and_again = false) {
     std::filesystem::remove(capture_path);
+    SoundConfigPipe config_pipe;
     const std::vector<EnvironmentChange> environment = {
-        {"ALSA_CONFIG_PATH", test_data_path(alsa_config)},
+        {"ALSA_CONFIG_PATH", break_again_and_again ? config_pipe.path() : test_data_path(alsa_config)},
         {"ALSA_CAPTURE_FILE", capture_path.string()},
     };
     std::function<void(pid_t)> while_running;
-    if (break_while_sounding) {
+    if (break_again_and_again) {
         while_running = [&](pid_t pid) {
-            wait_until(
-                std::chrono::seconds(10), [&] { return std::filesystem::exists(capture_path); },
-                sleeping(std::chrono::microseconds(100)));
+            const bool held = config_pipe.hold_program(read_file(test_data_path(alsa_config)));
             kill(pid, SIGINT);
+            config_pipe.release();
+            EXPECT_TRUE(held) << "the program opens its sound configuration";
+            const auto send_break = [&](std::chrono::milliseconds) {
+                kill(pid, SIGINT);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            };
+            EXPECT_TRUE(wait_until(
+                std::chrono::seconds(30), [&] { return process_state(pid) == 'Z'; }, send_break));
         };
     }
     const auto start = std::chrono::steady_clock::now();
@@ -112,13 +124,16 @@ TEST(SweepPrograms, WithoutASoundDeviceRunSilentlyForTheirNominalLength) {
     }
 }
 
-TEST(SweepPrograms, BreakDuringTheSweepLetsItFinishThenEndsWith255) {
+// A break during a delay lets the delay run to its end, and one during the drain lets the last
+// tone play out: all the samples, the whole length, then "^C" and 255.
+TEST(SweepPrograms, BreaksDuringTheSweepLetItFinishThenItEndsWith255) {
     const ExpectedSweep& sweep2 = expected_sweeps[1];
     const std::filesystem::path capture_path = capture_path_for(sweep2.program);
     const SweepRun run = run_sweep(sweep2.program, "alsa-capture.conf", capture_path, true);
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(run.output, "^C\n");
     EXPECT_EQ(run.errors, "");
+    EXPECT_GE(run.elapsed.count(), sweep2.nominal_length_ms);
     const Capture capture = read_capture(capture_path);
     EXPECT_EQ(capture.samples.size(), sweep2.nominal_length_ms * capture.sample_rate_hz / 1000);
 }

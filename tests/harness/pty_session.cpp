@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,8 +169,27 @@ bool PtySession::wait_until(const std::function<bool()>& condition, std::chrono:
     return ::wait_until(limit, condition, [&](std::chrono::milliseconds left) { read_output(left); });
 }
 
+void PtySession::resize(int columns) {
+    screen();
+    screen_.resize(rows, columns);
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_.get(), TIOCSWINSZ, &size);
+}
+
 bool PtySession::wait_for_text(std::string_view utf8, std::chrono::milliseconds limit) {
     return wait_until([&] { return screen().screen_text().find(utf8) != std::string::npos; }, limit);
+}
+
+bool PtySession::wait_for_line(std::string_view utf8, std::chrono::milliseconds limit) {
+    return wait_until(
+        [&] {
+            const VtermScreen& shown = screen();
+            return shown.cursor_column() == 0 && shown.cursor_row() > 0 &&
+                   shown.row_text(shown.cursor_row() - 1) == utf8;
+        },
+        limit);
 }
 
 std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds limit) {

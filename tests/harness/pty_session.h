@@ -53,6 +53,9 @@ public:
 
     void type(std::string_view keys);
     void send_signal(int signal_number);
+    // The window made `columns` wide, as a user drags its edge: the terminal's
+    // size, which signals SIGWINCH, and the emulator's for the output from now on.
+    void resize(int columns);
 
     // Closes the terminal as a closed terminal window does; with a shell as
     // the leader, returns once the shell has passed the hang-up on.
@@ -61,6 +64,10 @@ public:
     // Reads output until the condition holds; false when it did not within the time.
     bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = default_limit);
     bool wait_for_text(std::string_view utf8, std::chrono::milliseconds limit = default_limit);
+    // Reads output until a row is `utf8` and the cursor is at the start of the
+    // row below: the line's end is out too. A quiz that has shown a line waits for a
+    // key only then; a break that comes before its line end is acted on at once.
+    bool wait_for_line(std::string_view utf8, std::chrono::milliseconds limit = default_limit);
 
     // Reads output until the program ends; its exit code (128 + signal if
     // killed), nullopt if still running after the time.

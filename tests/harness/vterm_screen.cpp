@@ -97,6 +97,12 @@ int VtermScreen::push_scrolled_line(int columns, const void* cells, void* self) 
     return 1;
 }
 
+void VtermScreen::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(terminal_, rows, columns);
+}
+
 ScreenCell VtermScreen::cell(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);

@@ -35,6 +35,8 @@ public:
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(std::string_view bytes);
+    // A new size for what is fed from now on; the rows on the screen stay as they are.
+    void resize(int rows, int columns);
 
     int rows() const { return rows_; }
     ScreenCell cell(int row, int column) const;

@@ -41,7 +41,6 @@ async function drawnIn(page, palette) {
       return rule && getComputedStyle(rule).color === blue;
     },
     blue,
-    5000,
   ).catch(() => {});
   return drawn(page);
 }

@@ -73,17 +73,18 @@ async function blinkOverlays(page) {
   });
 }
 
-// The opacities the first blink overlay takes over a second, sorted: both "0" and "1" when it comes and goes.
-function overlayOpacities(page) {
-  return page.evaluate(async () => {
+// The opacities the first blink overlay takes within `watchMs`, sorted; the watch ends once it has
+// been both "0" and "1", which it is twice a second while it comes and goes.
+function overlayOpacities(page, watchMs) {
+  return page.evaluate(async (watchMs) => {
     const overlay = document.querySelector(".blink-off");
     const seen = new Set();
-    for (const until = performance.now() + 1000; performance.now() < until; ) {
+    for (const until = performance.now() + watchMs; performance.now() < until && seen.size < 2; ) {
       seen.add(getComputedStyle(overlay).opacity);
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
     return [...seen].sort();
-  });
+  }, watchMs);
 }
 
 describe("quiz in the browser", () => {
@@ -130,7 +131,7 @@ describe("quiz in the browser", () => {
       assert.equal((await screenLines(page))[12], "Tyypillä on about 0 oikeeta vastausta.");
       // The emulator does not draw blink: the page's overlay over the verdict's cells does, and comes and goes.
       assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
-      assert.deepEqual(await overlayOpacities(page), ["0", "1"]);
+      assert.deepEqual(await overlayOpacities(page, 15000), ["0", "1"]);
     });
   }
 
@@ -144,7 +145,7 @@ describe("quiz in the browser", () => {
     await page.keyboard.press("a");
     await waitForLine(page, "Kysymys 2");
     assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
-    assert.deepEqual(await overlayOpacities(page), ["0"], "the overlay never covers the text");
+    assert.deepEqual(await overlayOpacities(page, 1000), ["0"], "the overlay never covers the text in a second");
   });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {

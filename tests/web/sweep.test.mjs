@@ -61,18 +61,38 @@ describe("sweeps in the browser", () => {
     });
   }
 
+  // The program's WebAssembly is held back by the server: the run has begun, and the break is taken
+  // (the page's flag set) before the program can play a sample, so that on any machine it comes
+  // while the sweep has yet to play; the sweep looks at the flag only at its exit.
   test("Ctrl+C during a sweep: the sweep plays to its end, then ^C and 255", async () => {
     const page = await newPage(session);
     await page.goto(session.siteUrl);
     await listenForSamples(page);
+    const release = session.hold("sweep2.wasm");
     await page.click('a[href="#sweep2"]');
     await waitUntil(page, () => window.tuperalomina.lastRun?.name === "sweep2");
     await page.keyboard.press("Control+C");
+    await waitUntil(page, () => window.tuperalomina.lastRun.run.breakFlag);
+    release();
     assert.equal(await exitCode(page), 255);
     const run = await lastRun(page);
     assert.deepEqual(run.samples, can.playSound ? referenceSamples("sweep2", run.sampleRate) : []);
     assert.ok(run.lengthMs >= nominalLengthMs.sweep2, `ended after ${run.lengthMs} ms`);
     assert.deepEqual(await screenLines(page), ["^C"]);
+  });
+
+  test("after a sweep has ended, Enter starts that sweep again", async () => {
+    const page = await newPage(session);
+    await page.goto(`${session.siteUrl}#sweep3`);
+    assert.equal(await exitCode(page), 0);
+    await page.evaluate(() => {
+      window.started = [];
+      window.tuperalomina.addEventListener("run", ({ detail }) => window.started.push(detail.name));
+    });
+    await page.keyboard.press("Enter");
+    await waitUntil(page, () => window.started.length > 0);
+    assert.equal(await exitCode(page), 0);
+    assert.deepEqual(await page.evaluate(() => window.started), ["sweep3"]);
   });
 
   test("opened by its address, before any gesture allows sound, a sweep runs silent with its timing", async () => {

@@ -15,6 +15,8 @@ const namedKeys = {
   ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, String.fromCharCode(0xe031 + i)])),
 };
 const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+// How long the driver may take to start, or to let a new session start after the last one closed.
+const startLimitMs = 60000;
 
 function keyValue(name) {
   const value = namedKeys[name] ?? ([...name].length === 1 ? name : undefined);
@@ -36,25 +38,29 @@ function freePort() {
 
 // Xvfb on a display of its own. A display taken in another mount namespace (a
 // chroot's /tmp) shows only as a listening socket that could not be made: then
-// the next display is tried. Without -noreset the server resets whenever its
+// the next display is tried. Xvfb writes that complaint, then the display's
+// number once it is ready, both on its standard error, so the complaint is
+// read before the number. Without -noreset the server resets whenever its
 // last client goes, as each session's browser does, and drops a browser that
 // connects meanwhile ("cannot open display").
 async function startXvfb() {
   const first = 100 + Math.floor(Math.random() * 800);
   for (let number = first; number < first + 50; ++number) {
-    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-noreset", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "2", "-noreset", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "pipe"],
     });
-    let complaints = "";
-    xvfb.stderr.on("data", (data) => (complaints += data));
+    let output = "";
     const ready = await new Promise((resolve, reject) => {
       xvfb.once("error", reject);
       xvfb.once("exit", () => resolve(false));
-      xvfb.stdio[3].once("data", () => resolve(true));
+      xvfb.stderr.on("data", (data) => {
+        output += data;
+        if (/^\d+$/m.test(output)) {
+          resolve(true);
+        }
+      });
     });
-    // Its complaints come on another pipe: give them a moment to arrive.
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    if (ready && !/failed|already running/.test(complaints)) {
+    if (ready && !/failed|already running/.test(output)) {
       return { xvfb, display: `:${number}` };
     }
     xvfb.kill();
@@ -90,14 +96,15 @@ function call(port, method, path, body) {
 
 // The driver has one session at a time, and a closed one may take a moment to go.
 async function newSession(port) {
-  for (let tries = 0; ; ++tries) {
+  const giveUpAt = Date.now() + startLimitMs;
+  for (;;) {
     try {
       return await call(port, "POST", "/session", {
         // Navigation returns at once: browser.mjs waits for the document, so nothing waits on a held file.
         capabilities: { alwaysMatch: { pageLoadStrategy: "none", timeouts: { script: 60000 } } },
       });
     } catch (error) {
-      if (tries === 50 || !/Maximum number of active sessions/.test(error.message)) {
+      if (Date.now() > giveUpAt || !/Maximum number of active sessions/.test(error.message)) {
         throw error;
       }
       await new Promise((resolve) => setTimeout(resolve, 100));
@@ -194,12 +201,13 @@ export async function startWebKit() {
   process.once("exit", endAll);
   process.once("SIGINT", endAllAndDie);
   process.once("SIGTERM", endAllAndDie);
-  for (let tries = 0; ; ++tries) {
+  const giveUpAt = Date.now() + startLimitMs;
+  for (;;) {
     try {
       await call(port, "GET", "/status");
       break;
     } catch (error) {
-      if (tries === 100 || driver.exitCode !== null) {
+      if (Date.now() > giveUpAt || driver.exitCode !== null) {
         endAll();
         throw error;
       }
