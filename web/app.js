@@ -204,6 +204,8 @@ terminal.onData((data) => {
 // Shift+Tab leaves the screen, where Tab is a key for the program. Tab is known by its key or, where
 // the engine names no key for Shift+Tab (WebKitGTK), by where it is on the keyboard.
 terminal.attachCustomKeyEventHandler((event) => !((event.key === "Tab" || event.code === "Tab") && event.shiftKey));
+// Said to a screen reader where the keys go in, with the input's name.
+terminal.textarea.setAttribute("aria-describedby", "screen-help");
 
 for (const link of document.querySelectorAll("a.program")) {
   link.addEventListener("click", (event) => {

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The screen: one xterm.js terminal for all runs, in the PC's colours (or brighter ones) and
-// font, with blinking text drawn by its addon, sized to fit its box.
+// font, with blinking text drawn by its addon, sized to fit its box down to a legible font, and
+// scrolled in its box below that.
 import { BlinkAddon } from "./blink_addon.mjs";
 import { followPalette } from "./palette.mjs";
 import { Terminal } from "@xterm/xterm";
@@ -11,7 +12,10 @@ const rows = 25;
 const fontFamily = '"CP437 DejaVu Sans Mono", monospace';
 // Until the PC font is there: the terminal measures its cells only when the family changes.
 const fallbackFontFamily = "monospace";
-const smallestFontSizePx = 4;
+// The smallest font the screen takes, the low end of the sizes usually held legible on screens:
+// DejaVu Sans Mono's cells are then 6 px wide, so the 80 columns fit any window from about 500 px
+// (a phone held sideways); a narrower box shows part of the screen, and scrolls.
+const smallestFontSizePx = 10;
 
 // The font size at which the font's 80x25 cells should fill the box, from its metrics as a
 // canvas has them: the terminal opens at it, so that fit() has nothing to change, and with it
@@ -30,6 +34,9 @@ function estimatedFontSize(box) {
   return Math.max(smallestFontSizePx, fontSize);
 }
 
+// The cursor blinks unless the system asks for less motion.
+const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
+
 export class Screen {
   constructor(element) {
     this.element = element;
@@ -39,7 +46,7 @@ export class Screen {
       // The PC font when it is there already (it is preloaded), else the fallback until it is.
       fontFamily: document.fonts.check(`16px ${fontFamily}`) ? fontFamily : fallbackFontFamily,
       cursorStyle: "underline",
-      cursorBlink: true,
+      cursorBlink: !reducedMotion.matches,
       scrollback: 5000,
       drawBoldTextInBrightColors: false,
       // The rows and what is written to them, for screen readers.
@@ -50,6 +57,9 @@ export class Screen {
     // The PC's colours, or brighter ones where more contrast is asked for; set before open() draws.
     followPalette((palette) => {
       this.terminal.options.theme = palette;
+    });
+    reducedMotion.addEventListener("change", () => {
+      this.terminal.options.cursorBlink = !reducedMotion.matches;
     });
     const fontSize = estimatedFontSize(element.getBoundingClientRect());
     // Where a canvas gives no font metrics, fit() starts from the terminal's own size.
@@ -69,7 +79,8 @@ export class Screen {
     });
   }
 
-  // The largest font with which the 80x25 cells fit the box, by width and by height.
+  // The largest font with which the 80x25 cells fit the box, by width and by height, and no
+  // smaller than the smallest legible one.
   fit() {
     const box = this.element.getBoundingClientRect();
     const screen = () => this.terminal.element.querySelector(".xterm-screen").getBoundingClientRect();
@@ -87,6 +98,12 @@ export class Screen {
     while (options.fontSize > smallestFontSizePx && (screen().width > box.width || screen().height > box.height)) {
       options.fontSize -= 1;
     }
+    // At the smallest font the box keeps the 25 rows' height (the page scrolls in a short window),
+    // and scrolls sideways in a narrow one.
+    const { width, height } = screen();
+    this.element.classList.toggle("too-narrow", width > box.width);
+    const scrollbarHeight = this.element.offsetHeight - this.element.clientHeight;
+    this.element.style.minHeight = options.fontSize === smallestFontSizePx ? `${height + scrollbarHeight}px` : "";
   }
 
   // Clears the screen for a new run, once everything written before has been parsed.

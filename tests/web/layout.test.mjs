@@ -21,8 +21,10 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
+// The smallest font the screen takes (web/screen.mjs), legible in any window.
+const smallestFontSizePx = 10;
 
-// The boxes of the screen, its frame and the touch keys, the font size, and whether the turn hint shows.
+// The boxes of the screen, its frame and the touch keys, the page's width, the font size, and whether the hint to turn or widen shows.
 function layout(page) {
   return page.evaluate(() => {
     const box = (selector) => {
@@ -35,10 +37,32 @@ function layout(page) {
       frame: box("#terminal"),
       touchKeys: getComputedStyle(document.getElementById("touch-keys")).display === "none" ? null : box("#touch-keys"),
       status: box("#status"),
+      // The page's width, and its width on screen, without the page's scrollbar.
+      pageWidth: document.documentElement.scrollWidth,
+      pageWidthShown: document.documentElement.clientWidth,
       fontSizePx: window.tuperalomina.terminal.options.fontSize,
+      // Whether the user can scroll the frame sideways, and the screen with it scrolled as far right as it goes.
+      frameScrollsSideways: ["auto", "scroll"].includes(getComputedStyle(document.getElementById("terminal")).overflowX),
+      screenAtFrameEnd: (() => {
+        const frame = document.getElementById("terminal");
+        frame.scrollLeft = frame.scrollWidth;
+        const found = box(".xterm-screen");
+        frame.scrollLeft = 0;
+        return found;
+      })(),
       turnHint: getComputedStyle(document.getElementById("turn-hint")).display !== "none",
     };
   });
+}
+
+// Without the system's focus on its window (WebKitGTK's on an X server with no window manager), a
+// page has an active element but nothing matches :focus: what shows focus cannot be seen there.
+async function skipUnlessWindowFocused(t, page) {
+  if (!(await page.evaluate(() => document.hasFocus()))) {
+    t.skip(`${engine}'s window has not the system's focus, so nothing in it matches :focus`);
+    return true;
+  }
+  return false;
 }
 
 function focusInScreen(page) {
@@ -46,39 +70,57 @@ function focusInScreen(page) {
 }
 
 describe("the page around the screen", () => {
-  for (const { name, width, height, phone } of [
-    { name: "a phone held sideways", width: 844, height: 390, phone: true },
-    { name: "a phone held upright", width: 390, height: 844, phone: true },
-    { name: "a small phone upright", width: 320, height: 568, phone: true },
-    { name: "a small laptop", width: 1024, height: 600, phone: false },
-    { name: "a large screen", width: 1920, height: 1080, phone: false },
+  // Narrow: the 80 columns do not fit at the smallest font the page takes; the screen keeps it and scrolls sideways.
+  for (const { name, width, height, phone, narrow } of [
+    { name: "a phone held sideways", width: 844, height: 390, phone: true, narrow: false },
+    { name: "a phone held upright", width: 390, height: 844, phone: true, narrow: true },
+    { name: "a small phone upright", width: 320, height: 568, phone: true, narrow: true },
+    { name: "a narrow desktop window", width: 320, height: 480, phone: false, narrow: true },
+    { name: "a small laptop", width: 1024, height: 600, phone: false, narrow: false },
+    { name: "a large screen", width: 1920, height: 1080, phone: false, narrow: false },
   ]) {
     const skip = phone && !can.emulatePhone && `${engine}'s driver has no phone to emulate`;
-    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, the font as large as they allow`, { skip }, async () => {
+    const fits = narrow ? `the font at its smallest, ${smallestFontSizePx} px, and the screen scrolling sideways` : "the font as large as they allow";
+    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async (t) => {
       const page = await openQuiz(session, { viewport: { width, height, phone } });
       const found = await layout(page);
-      const within = (part, what) =>
-        assert.ok(part.left >= 0 && part.top >= 0 && part.right <= width && part.bottom <= height, `${what} at ${JSON.stringify(part)}`);
-      within(found.screen, "the screen");
-      within(found.status, "the status");
-      assert.equal(found.touchKeys !== null, phone, "touch keys on a phone only");
+      if (found.viewport.width !== width) {
+        t.skip(`${engine}'s window is no narrower than ${found.viewport.width} px`);
+        return;
+      }
+      const within = (part, what, { across = width, down = height } = {}) =>
+        assert.ok(part.left >= 0 && part.top >= 0 && part.right <= across && part.bottom <= down, `${what} at ${JSON.stringify(part)}`);
+      // A desktop window that narrow, and as short, has the page scroll down to the rest of the screen and the status.
+      const pageDown = phone || !narrow ? height : Infinity;
+      within(found.frame, "the screen's frame", { down: pageDown });
+      within(found.status, "the status", { down: pageDown });
+      assert.equal(found.touchKeys !== null, phone, "touch keys where there is a touch screen only");
       if (phone) {
         within(found.touchKeys, "the touch keys");
       }
-      assert.ok(found.screen.right <= found.frame.right + 0.5 && found.screen.bottom <= found.frame.bottom + 0.5, "the screen within its frame");
-      // As large as allowed: one font size more overflows the frame one way.
-      const grown = await page.evaluate(() => {
-        const { options } = window.tuperalomina.terminal;
-        options.fontSize += 1;
-        const { width, height } = document.querySelector(".xterm-screen").getBoundingClientRect();
-        options.fontSize -= 1;
-        return { width, height };
-      });
-      assert.ok(
-        grown.width > found.frame.width || grown.height > found.frame.height,
-        `font ${found.fontSizePx} px in a frame of ${found.frame.width}x${found.frame.height}; one more gives ${JSON.stringify(grown)}`,
-      );
-      assert.equal(found.turnHint, phone && height > width, "the hint to turn the phone, when it is upright");
+      assert.ok(found.pageWidth <= found.pageWidthShown, `the page itself never scrolls sideways: ${found.pageWidth} px in ${found.pageWidthShown}`);
+      assert.ok(found.screen.height <= found.frame.height + 0.5, `the 25 rows within the frame: ${found.screen.height} px in ${found.frame.height}`);
+      if (narrow) {
+        assert.equal(found.fontSizePx, smallestFontSizePx, `the smallest font, in a frame of ${found.frame.width} px`);
+        assert.ok(found.frameScrollsSideways, "the frame scrolls sideways");
+        assert.ok(found.screenAtFrameEnd.right <= found.frame.right + 0.5, `the 80th column scrolled into the frame: ${JSON.stringify(found.screenAtFrameEnd)}`);
+      } else {
+        within(found.screen, "the screen");
+        assert.ok(found.screen.right <= found.frame.right + 0.5 && found.screen.bottom <= found.frame.bottom + 0.5, "the screen within its frame");
+        // As large as allowed: one font size more overflows the frame one way.
+        const grown = await page.evaluate(() => {
+          const { options } = window.tuperalomina.terminal;
+          options.fontSize += 1;
+          const { width, height } = document.querySelector(".xterm-screen").getBoundingClientRect();
+          options.fontSize -= 1;
+          return { width, height };
+        });
+        assert.ok(
+          grown.width > found.frame.width || grown.height > found.frame.height,
+          `font ${found.fontSizePx} px in a frame of ${found.frame.width}x${found.frame.height}; one more gives ${JSON.stringify(grown)}`,
+        );
+      }
+      assert.equal(found.turnHint, narrow, "the hint to scroll, turn the phone or widen the window, when the screen is wider than its frame");
     });
   }
 
@@ -114,6 +156,80 @@ describe("the page around the screen", () => {
     await page.keyboard.type("1");
     await waitForLine(page, "Kysymys 2");
     assert.deepEqual((await screenLines(page)).slice(8, 11), ["1", "", "HEY YOUR RIGHT!"], "Shift+Tab was no answer");
+  });
+
+  test("each control and the screen, reached by keyboard, shows the page's own focus ring", async (t) => {
+    const page = await newPage(session);
+    await page.goto(session.siteUrl);
+    await waitForLine(page, "Press Enter to start the quiz.");
+    if (await skipUnlessWindowFocused(t, page)) {
+      return;
+    }
+    // The outline of the focused control, or of the screen's frame when its input has the focus.
+    const ring = () =>
+      page.evaluate(() => {
+        const focused = document.activeElement;
+        const shown = focused.closest("#terminal") ?? focused;
+        const { outlineStyle, outlineWidth, outlineColor } = getComputedStyle(shown);
+        return { focused: focused.id || focused.textContent.trim() || focused.className, outlineStyle, outlineWidth, outlineColor };
+      });
+    const pageRing = { outlineStyle: "solid", outlineWidth: "3px", outlineColor: "rgb(255, 255, 85)" };
+    const rings = [];
+    // Back from the screen through the controls, then forward to the screen again.
+    for (let i = 0; i < 5; ++i) {
+      await page.keyboard.press("Shift+Tab");
+      rings.push(await ring());
+    }
+    for (let i = 0; i < 5; ++i) {
+      await page.keyboard.press("Tab");
+    }
+    rings.push(await ring());
+    assert.deepEqual(
+      rings,
+      ["contrast-switch", "sweep3", "sweep2", "sweep1", "Tietovisa / Quiz", "xterm-helper-textarea"].map((focused) => ({ focused, ...pageRing })),
+    );
+  });
+
+  test("the way out of the screen is said on its input, to a screen reader and on the page, while the input has the keys", async (t) => {
+    const page = await newPage(session);
+    await page.goto(session.siteUrl);
+    await waitForLine(page, "Press Enter to start the quiz.");
+    const said = "Shift+Tab vie pois ruudusta. Shift+Tab leaves the screen.";
+    assert.equal(
+      await page.evaluate(() => document.getElementById(window.tuperalomina.terminal.textarea.getAttribute("aria-describedby"))?.textContent),
+      said,
+      "the input's description",
+    );
+    if (await skipUnlessWindowFocused(t, page)) {
+      return;
+    }
+    const help = () =>
+      page.evaluate(() => {
+        const description = document.getElementById(document.activeElement.getAttribute("aria-describedby"));
+        return {
+          inScreen: document.getElementById("terminal").contains(document.activeElement),
+          description: description?.textContent ?? null,
+          shown: getComputedStyle(document.getElementById("screen-help")).visibility === "visible",
+        };
+      });
+    assert.deepEqual(await help(), { inScreen: true, description: said, shown: true });
+    await page.keyboard.press("Shift+Tab");
+    assert.deepEqual(await help(), { inScreen: false, description: null, shown: false }, "the hint goes with the focus");
+    await page.keyboard.press("Tab");
+    assert.deepEqual(await help(), { inScreen: true, description: said, shown: true });
+  });
+
+  test("the cursor blinks, and stops blinking once less motion is asked for, and in a page opened so", { skip: !can.emulateReducedMotion && `${engine}'s driver cannot ask for less motion` }, async () => {
+    const blinks = (page) => page.evaluate(() => window.tuperalomina.terminal.options.cursorBlink);
+    const page = await openQuiz(session);
+    assert.equal(await blinks(page), true);
+    await page.emulateReducedMotion();
+    await waitUntil(page, () => window.tuperalomina.terminal.options.cursorBlink === false);
+    const reducedPage = await newPage(session);
+    await reducedPage.emulateReducedMotion();
+    await reducedPage.goto(`${session.siteUrl}#quiz`);
+    await waitForLine(reducedPage, "3) Ateenassa");
+    assert.equal(await blinks(reducedPage), false);
   });
 
   test("the status tells of the final wait for Enter, and after the end that Enter starts again, which it does", async () => {

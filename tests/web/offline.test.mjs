@@ -3,12 +3,12 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, rmSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
-import { can, engine, newPage, openQuiz, servedCopy, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { can, engine, exitCode, newPage, openQuiz, servedCopy, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 const noOffline = `${engine}'s driver cannot cut the network off`;
@@ -114,6 +114,88 @@ describe("the site offline and installed", () => {
       await site.stop();
       await visitQuiz(page, site.url);
       assert.equal(await title(), "TUPERALOMINA 2", "with the server stopped");
+    } finally {
+      site.close();
+    }
+  });
+
+  // A build whose sweep1.js is changed (it marks the window it runs in), and whose worker is stamped anew.
+  function newBuildWithChangedSweep(site) {
+    const glue = join(site.copy, "sweep1.js");
+    writeFileSync(glue, `globalThis.sweep1Build = 2;\n${readFileSync(glue, "utf8")}`);
+    rmSync(`${glue}.gz`);
+    rmSync(`${glue}.br`);
+    site.newBuild();
+  }
+
+  test("a page open across an update keeps its build's files; a page opened after it, and the next visit, get the new build", async (t) => {
+    const site = await servedCopy();
+    try {
+      const page = await newPage(session);
+      await visitQuiz(page, site.url);
+      await waitUntil(page, () => navigator.serviceWorker.controller !== null);
+      newBuildWithChangedSweep(site);
+      // The new worker takes over the open page as soon as it is installed.
+      await page.evaluate(async () => {
+        const taken = new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+        await (await navigator.serviceWorker.getRegistration()).update();
+        await taken;
+      });
+      // A second tab of the same browser, opened after the update by a button that the driver clicks, as
+      // browsers open a window only in a user's gesture.
+      await page.evaluate((url) => {
+        const opener = document.body.appendChild(document.createElement("button"));
+        opener.id = "open-second-tab";
+        opener.addEventListener("click", () => (window.secondTab = window.open(url)));
+      }, `${site.url}index.html#sweep1`);
+      await page.click("#open-second-tab");
+      await waitUntil(page, () => window.secondTab.tuperalomina?.lastRun?.exitCode === 0);
+      assert.deepEqual(
+        await page.evaluate(() => [window.secondTab.document.title, window.secondTab.sweep1Build]),
+        ["TUPERALOMINA 2", 2],
+        "the second tab runs the new build",
+      );
+      assert.equal(
+        await page.evaluate(async () => (await (await fetch("sweep1.js")).text()).startsWith("globalThis.sweep1Build")),
+        false,
+        "the first tab fetches the first build's sweep1",
+      );
+      if (engine === "webkit") {
+        t.skip("WebKitGTK gives a page a module script that another page under the same worker has loaded, from its memory cache, past the worker");
+        return;
+      }
+      // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
+      await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
+      assert.equal(await exitCode(page), 0);
+      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
+      await page.evaluate(() => window.secondTab.close());
+      await visitQuiz(page, site.url);
+      assert.equal(await page.evaluate(() => document.title), "TUPERALOMINA 2", "the next visit");
+      // No page uses the first build's copy any more: it goes.
+      await waitUntil(page, async () => (await caches.keys()).filter((name) => name.startsWith("site-")).length === 1);
+    } finally {
+      site.close();
+    }
+  });
+
+  test("a file missing from the copy (the site's storage cleared under a running worker) comes from the network", async () => {
+    const site = await servedCopy();
+    try {
+      const page = await newPage(session);
+      await visitQuiz(page, site.url);
+      await waitUntil(page, () => navigator.serviceWorker.controller !== null);
+      await page.evaluate(async () => {
+        for (const name of await caches.keys()) {
+          await caches.delete(name);
+        }
+      });
+      await page.click('a[href="#sweep1"]');
+      assert.equal(await exitCode(page), 0);
+      assert.deepEqual(
+        await page.evaluate(async () => [navigator.serviceWorker.controller !== null, (await caches.match("sweep1.js")) ?? null]),
+        [true, null],
+        "answered by the worker, with no copy",
+      );
     } finally {
       site.close();
     }
