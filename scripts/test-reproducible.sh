@@ -1,9 +1,10 @@
 #!/bin/bash
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# Checks that the site is reproducible: builds it with `make web` in two clean clones
-# of HEAD, in folders of different names, one after the other and in different time
-# zones, and compares the two build-web/site/ folders byte for byte.
+# Checks that the site and the Windows zip are reproducible: builds them with
+# `make web windows` in two clean clones of HEAD, in folders of different names, one
+# after the other and in different time zones, and compares the two build-web/site/
+# folders and the two zips byte for byte.
 set -euo pipefail
 
 repo=$(git rev-parse --show-toplevel)
@@ -15,8 +16,8 @@ for build in first:UTC second-clone:Pacific/Kiritimati; do
     clone=$workdir/${build%%:*}
     git clone --quiet --no-checkout "$repo" "$clone"
     git -C "$clone" checkout --quiet --detach "$commit"
-    echo "test-reproducible: make web in $clone, TZ=${build#*:}"
-    if ! TZ=${build#*:} make -C "$clone" web >"$clone.log" 2>&1; then
+    echo "test-reproducible: make web windows in $clone, TZ=${build#*:}"
+    if ! TZ=${build#*:} make -C "$clone" web windows >"$clone.log" 2>&1; then
         tail -n 30 "$clone.log"
         exit 1
     fi
@@ -27,5 +28,13 @@ if diff -r "$workdir/first/build-web/site" "$workdir/second-clone/build-web/site
         "$(find "$workdir/first/build-web/site" -type f | wc -l) files, commit $commit"
 else
     echo "test-reproducible: the two sites differ" >&2
+    exit 1
+fi
+
+zip=$(cd "$workdir/first" && echo build-windows/tuperalomina-*-windows-x86_64.zip)
+if cmp "$workdir/first/$zip" "$workdir/second-clone/$zip"; then
+    echo "test-reproducible: the two Windows zips are identical, $zip"
+else
+    echo "test-reproducible: the two Windows zips differ" >&2
     exit 1
 fi
