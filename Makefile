@@ -49,9 +49,10 @@ BROWSER_ENGINES = chromium firefox webkit
 # For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
-# For `make windows` and its tests: mingw-w64's g++ with posix threads, and wine to run the programs.
+# For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
+# (it can leave out the times and owner that make two zips differ), and wine to run the programs.
 WINDOWS_DIR ?= build-windows
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip
 WINE_PACKAGES = wine wine64
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
 FORMAT_PACKAGES = clang-format git
@@ -233,7 +234,7 @@ screenshots: build web
 test-small-machine:
 	scripts/test-small-machine.sh
 
-# The site and the Debian package built in two clean clones of HEAD, compared byte for byte.
+# The site, the Debian package and the Windows zip built in two clean clones of HEAD, compared byte for byte.
 test-reproducible:
 	scripts/test-reproducible.sh
 

@@ -1,9 +1,12 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # The Windows build's download: tuperalomina-VERSION-windows-x86_64.zip with
-# the programs (every executable target of quiz/ and sweep/, stripped), the
-# licence and a short text for Windows users, in one folder. Reproducible: the
-# entries in a fixed order, dated SOURCE_DATE_EPOCH in UTC, no build path.
+# the programs (every executable target of quiz/ and sweep/, stripped when
+# linked), the licence and a short text for Windows users, in one folder.
+# Reproducible: Info-ZIP's zip without the extra fields (-X: no access and change
+# times, no owner), the entries in a fixed order, dated SOURCE_DATE_EPOCH in UTC,
+# with fixed permissions, no build path.
+find_program(ZIP_PROGRAM zip REQUIRED)
 set(windows_programs)
 foreach(directory quiz sweep)
     get_property(directory_targets DIRECTORY ${PROJECT_SOURCE_DIR}/${directory} PROPERTY BUILDSYSTEM_TARGETS)
@@ -17,8 +20,6 @@ endforeach()
 list(SORT windows_programs)
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
-set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
-string(TIMESTAMP zip_entry_time "%Y-%m-%d %H:%M:%S UTC" UTC)
 
 set(zip_folder tuperalomina-${PROJECT_VERSION}-windows-x86_64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
@@ -28,8 +29,7 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}
 set(stage_commands)
 set(zip_entries)
 foreach(program IN LISTS windows_programs)
-    # The PE header's time stamp, which strip writes anew, from SOURCE_DATE_EPOCH.
-    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH} ${CMAKE_STRIP} -o ${zip_stage}/${zip_folder}/${program}.exe $<TARGET_FILE:${program}>)
+    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${zip_stage}/${zip_folder}/${program}.exe)
     list(APPEND zip_entries ${zip_folder}/${program}.exe)
 endforeach()
 list(APPEND zip_entries ${zip_folder}/LICENSE.txt ${zip_folder}/README.txt)
@@ -40,10 +40,10 @@ add_custom_command(OUTPUT ${zip_file}
     ${stage_commands}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_stage}/${zip_folder}/LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/README.txt ${zip_stage}/${zip_folder}/README.txt
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} chmod 0644 ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} touch -d @${SOURCE_DATE_EPOCH} ${zip_entries}
     # The zip's DOS times are local times: UTC, wherever it is built.
-    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage}
-        ${CMAKE_COMMAND} -E env TZ=UTC
-        ${CMAKE_COMMAND} -E tar cf ${zip_file} --format=zip "--mtime=${zip_entry_time}" ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -q ${zip_file} ${zip_entries}
     DEPENDS ${windows_programs} ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/README.txt
     VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${zip_file})

@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# Checks that the site and the Debian package are reproducible: builds them with
-# `make web deb` in two clean clones of HEAD, in folders of different names, one
-# after the other and in different time zones, and compares the two
-# build-web/site/ folders and the two packages byte for byte.
+# Checks that the site, the Debian package and the Windows zip are reproducible:
+# builds them with `make web deb windows` in two clean clones of HEAD, in folders of
+# different names, one after the other and in different time zones, and compares
+# the two build-web/site/ folders, the two packages and the two zips byte for byte.
 set -euo pipefail
 
 repo=$(git rev-parse --show-toplevel)
@@ -16,8 +16,8 @@ for build in first:UTC second-clone:Pacific/Kiritimati; do
     clone=$workdir/${build%%:*}
     git clone --quiet --no-checkout "$repo" "$clone"
     git -C "$clone" checkout --quiet --detach "$commit"
-    echo "test-reproducible: make web deb in $clone, TZ=${build#*:}"
-    if ! TZ=${build#*:} make -C "$clone" web deb >"$clone.log" 2>&1; then
+    echo "test-reproducible: make web deb windows in $clone, TZ=${build#*:}"
+    if ! TZ=${build#*:} make -C "$clone" web deb windows >"$clone.log" 2>&1; then
         tail -n 30 "$clone.log"
         exit 1
     fi
@@ -37,6 +37,13 @@ if cmp "$workdir/first/build-package/$package" "$workdir/second-clone/build-pack
     echo "test-reproducible: the two packages are identical, $package, $(sha256sum <"${packages[0]}" | cut -c1-16)..."
 else
     echo "test-reproducible: the two packages $package differ" >&2
+    failed=1
+fi
+zip=$(cd "$workdir/first" && echo build-windows/tuperalomina-*-windows-x86_64.zip)
+if cmp "$workdir/first/$zip" "$workdir/second-clone/$zip"; then
+    echo "test-reproducible: the two Windows zips are identical, $zip"
+else
+    echo "test-reproducible: the two Windows zips differ" >&2
     failed=1
 fi
 exit "$failed"

@@ -281,16 +281,15 @@ TEST(QuizEndToEnd, TwoCodeKeyAnswersTwoQuestions) {
         PtySession quiz(program_path("quiz"));
         quiz.type("1" + c.key);
         ASSERT_TRUE(quiz.wait_for_text("3) Kreikka")) << c.name << ": question 4 never came";
-        const std::vector<std::string> lines = quiz.screen().all_lines();
-        const auto header2 = std::find(lines.begin(), lines.end(), "Kysymys 2");
-        const auto header3 = std::find(lines.begin(), lines.end(), "Kysymys 3");
-        ASSERT_NE(header2, lines.end()) << c.name;
-        ASSERT_NE(header3, lines.end()) << c.name;
-        EXPECT_EQ(*(header2 + 6), "") << c.name << ": the zero character shows as an empty cell";
-        EXPECT_EQ(*(header2 + 8), "YOU SUCK!") << c.name;
-        EXPECT_EQ(*(header3 + 6), c.second_code_echo) << c.name;
-        EXPECT_EQ(*(header3 + 8), c.second_verdict) << c.name;
-        EXPECT_EQ(*(header3 + 10), c.count_after) << c.name;
+        const std::vector<std::string> question2 = quiz.screen().lines_from("Kysymys 2");
+        const std::vector<std::string> question3 = quiz.screen().lines_from("Kysymys 3");
+        ASSERT_GT(question2.size(), 8u) << c.name;
+        ASSERT_GT(question3.size(), 10u) << c.name;
+        EXPECT_EQ(question2[6], "") << c.name << ": the zero character shows as an empty cell";
+        EXPECT_EQ(question2[8], "YOU SUCK!") << c.name;
+        EXPECT_EQ(question3[6], c.second_code_echo) << c.name;
+        EXPECT_EQ(question3[8], c.second_verdict) << c.name;
+        EXPECT_EQ(question3[10], c.count_after) << c.name;
     }
 }
 

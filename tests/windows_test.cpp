@@ -103,13 +103,12 @@ TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
         wait_for_question(quiz, "3) Ateenassa");
         quiz.type("1" + c.key);
         ASSERT_TRUE(quiz.wait_for_text("3) Kreikka", wine_limit)) << c.name << ": question 4 never came";
-        const std::vector<std::string> lines = quiz.screen().all_lines();
-        const auto header2 = std::find(lines.begin(), lines.end(), "Kysymys 2");
-        const auto header3 = std::find(lines.begin(), lines.end(), "Kysymys 3");
-        ASSERT_NE(header2, lines.end()) << c.name;
-        ASSERT_NE(header3, lines.end()) << c.name;
-        EXPECT_EQ(*(header2 + 8), "YOU SUCK!") << c.name << ": the zero code answers question 2";
-        EXPECT_EQ(*(header3 + 6), c.second_code_echo) << c.name;
+        const std::vector<std::string> question2 = quiz.screen().lines_from("Kysymys 2");
+        const std::vector<std::string> question3 = quiz.screen().lines_from("Kysymys 3");
+        ASSERT_GT(question2.size(), 8u) << c.name;
+        ASSERT_GT(question3.size(), 6u) << c.name;
+        EXPECT_EQ(question2[8], "YOU SUCK!") << c.name << ": the zero code answers question 2";
+        EXPECT_EQ(question3[6], c.second_code_echo) << c.name;
     }
 }
 

@@ -125,6 +125,11 @@ std::vector<std::string> VtermScreen::all_lines() const {
     return lines;
 }
 
+std::vector<std::string> VtermScreen::lines_from(const std::string& first) const {
+    const std::vector<std::string> lines = all_lines();
+    return {std::find(lines.begin(), lines.end(), first), lines.end()};
+}
+
 std::string VtermScreen::screen_text() const {
     std::string text;
     for (int row = 0; row < rows_; ++row) {

@@ -44,6 +44,8 @@ public:
     std::string row_text(int row) const;
     // Every line that scrolled off the top, oldest first, then the screen's rows.
     std::vector<std::string> all_lines() const;
+    // all_lines() from the first that is `first` on; none when no line is.
+    std::vector<std::string> lines_from(const std::string& first) const;
     std::string screen_text() const;
     // The colours and blink that text written now gets; its glyph a blank.
     ScreenCell pen() const;
