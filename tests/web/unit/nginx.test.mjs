@@ -88,13 +88,16 @@ function nginxConfig(prefix, siteDir, port) {
   ].join("\n");
 }
 
+// Debian installs nginx in /usr/sbin, which a user's PATH does not name.
+const nginxEnvironment = { ...process.env, PATH: `${process.env.PATH}:/usr/sbin` };
+
 // Debian's nginx over `siteDir`, answering at the address it resolves to.
 async function startNginx(siteDir) {
   const prefix = mkdtempSync(join(root, "prefix-"));
   for (;;) {
     const port = await freePort();
     writeFileSync(join(prefix, "nginx.conf"), nginxConfig(prefix, siteDir, port));
-    const nginx = spawn("nginx", ["-p", prefix, "-c", join(prefix, "nginx.conf"), "-e", "stderr"]);
+    const nginx = spawn("nginx", ["-p", prefix, "-c", join(prefix, "nginx.conf"), "-e", "stderr"], { env: nginxEnvironment });
     let stderr = "";
     nginx.stderr.on("data", (chunk) => (stderr += chunk));
     const exited = once(nginx, "exit");
