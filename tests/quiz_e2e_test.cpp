@@ -256,7 +256,8 @@ TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
         "TUPERALOMINA V1.0", "", "Kysymys 1", "----------",
         "Missd jdrjestettiin ensimmdiset yleisurheilun MM-kisat?", "1) Helsingissd", "2) Pariisissa",
         "3) Ateenassa", "<", "", "YOU SUCK!", "", "Tyypilld on about 0 oikeeta vastausta.", "",
-        "Kysymys 2", "----------", lines[16], lines[17], lines[18], lines[19], "d", "", "YOU SUCK!", "",
+        "Kysymys 2", "----------", "Kuka suomalainen juoksi ensimmdisend 1500 metrin maailmanenndtyksen?",
+        "1) Harri Larva", "2) Paavo Nurmi", "3) Ville Ritola", "d", "", "YOU SUCK!", "",
         "Tyypilld on about 0 oikeeta vastausta.", "", "Kysymys 3",
     };
     // clang-format on
