@@ -8,9 +8,6 @@
 // sweeps against their nominal lengths, and peak memory. It prints figures and
 // asserts nothing.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,6 +116,7 @@ void expect_normal_exit(PtySession& run, const std::string& program) {
 struct TimedRun {
     double wall_ms;
     std::string output;
+    long peak_memory_kib;
 };
 
 // Starts the quiz in a pseudo-terminal and, once question 1 waits, types all
@@ -131,7 +129,7 @@ TimedRun scripted_quiz_run(const std::string& quiz, std::string_view keys,
     read_until_lines(run, quiz, lines_when_waiting_for_key(1));
     run.type(keys);
     expect_normal_exit(run, quiz);
-    return {milliseconds_since(start), run.output()};
+    return {milliseconds_since(start), run.output(), run.peak_memory_kib()};
 }
 
 // What the minimal writer needs to replay a file of write records.
@@ -140,11 +138,11 @@ std::vector<EnvironmentChange> replaying(const std::filesystem::path& records_fi
 }
 
 // The minimal writer replaying a file of write records; start to exit.
-double writer_run_ms(const std::string& writer, const std::filesystem::path& records_file) {
+TimedRun writer_run(const std::string& writer, const std::filesystem::path& records_file) {
     const auto start = Clock::now();
     PtySession run(writer, replaying(records_file));
     expect_normal_exit(run, writer);
-    return milliseconds_since(start);
+    return {milliseconds_since(start), run.output(), run.peak_memory_kib()};
 }
 
 // The file format of write_recorder and minimal_writer: each write's byte
@@ -241,40 +239,6 @@ PipedRun captured_sweep_run(const std::string& sweep, const std::filesystem::pat
                           {{"ALSA_CONFIG_PATH", ALSA_CAPTURE_CONFIG}, {"ALSA_CAPTURE_FILE", capture_file.string()}});
 }
 
-// The peak resident memory, in KiB, of the largest program that `run` starts
-// and waits for. It runs in a child process, so that no other run counts.
-long peak_memory_kib(const std::function<void()>& run) {
-    int result_pipe[2];
-    if (pipe(result_pipe) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        close(result_pipe[0]);
-        long kib = -1;
-        try {
-            run();
-            rusage usage{};
-            getrusage(RUSAGE_CHILDREN, &usage);
-            kib = usage.ru_maxrss;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "speed_bench: %s\n", error.what());
-        }
-        _exit(write(result_pipe[1], &kib, sizeof kib) == sizeof kib ? 0 : 1);
-    }
-    close(result_pipe[1]);
-    long kib = -1;
-    if (read(result_pipe[0], &kib, sizeof kib) != sizeof kib) {
-        kib = -1;
-    }
-    close(result_pipe[0]);
-    waitpid(pid, nullptr, 0);
-    return kib;
-}
-
 using MemoryFigures = std::vector<std::pair<std::string, long>>;
 
 // Runs `program` with standard input read from `input_file` and standard
@@ -329,8 +293,8 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
 
     const std::vector<double> medians = medians_taken_in_turn({
         [&] { return scripted_quiz_run(quiz, keys).wall_ms; },
-        [&] { return writer_run_ms(writer, one_write_file); },
-        [&] { return writer_run_ms(writer, quiz_writes_file); },
+        [&] { return writer_run(writer, one_write_file).wall_ms; },
+        [&] { return writer_run(writer, quiz_writes_file).wall_ms; },
     });
     const double quiz_ms = medians[0];
     const double one_write_ms = medians[1];
@@ -371,8 +335,8 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
     std::printf("  %-44s %6.2f ms\n\n", "the lone Esc's wait (difference of medians)",
                 median(escape_ms) - median(key_ms));
 
-    memory.emplace_back("quiz", peak_memory_kib([&] { scripted_quiz_run(quiz, keys); }));
-    memory.emplace_back("minimal C program", peak_memory_kib([&] { writer_run_ms(writer, quiz_writes_file); }));
+    memory.emplace_back("quiz", scripted_quiz_run(quiz, keys).peak_memory_kib);
+    memory.emplace_back("minimal C program", writer_run(writer, quiz_writes_file).peak_memory_kib);
 }
 
 void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) {
@@ -396,7 +360,7 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
         const double nominal_ms = 2.0 * sweep.program.loop.iteration_count * sweep.program.loop.tone_time_ms;
         std::printf("  %-8s nominal %3.0f ms, wall %6.2f ms (worst %6.2f), %+.2f ms over\n", sweep.name, nominal_ms,
                     median(wall_ms), worst(wall_ms), median(wall_ms) - nominal_ms);
-        memory.emplace_back(sweep.name, peak_memory_kib([&] { captured_sweep_run(path, capture_file); }));
+        memory.emplace_back(sweep.name, captured_sweep_run(path, capture_file).peak_memory_kib);
     }
     std::printf("\n");
 }
@@ -404,11 +368,7 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
 void print_memory(const MemoryFigures& memory) {
     std::printf("Peak resident memory (ru_maxrss), in the runs above\n");
     for (const auto& [program, kib] : memory) {
-        if (kib < 0) {
-            std::printf("  %-44s not measured\n", program.c_str());
-        } else {
-            std::printf("  %-44s %8ld KiB\n", program.c_str(), kib);
-        }
+        std::printf("  %-44s %8ld KiB\n", program.c_str(), kib);
     }
 }
 

@@ -104,7 +104,7 @@ protected:
         ASSERT_NE(row, -1) << "no \"" << text << "\":\n" << screen().screen_text();
         const std::string row_text = screen().row_text(row);
         for (int column = 0; column < static_cast<int>(text.size()) && column < 20; ++column) {
-            EXPECT_EQ(screen().cell(row, column).background, 0)
+            EXPECT_EQ(screen().cell(row, column).background, pc_colour::black)
                 << "\"" << row_text << "\" not on black at column " << column;
         }
     }

@@ -127,9 +127,6 @@ std::vector<EndingCase> ending_cases() {
     return cases;
 }
 
-constexpr int green = 2;
-constexpr int light_green = 10;
-
 // The foreground of the first cell of the last row whose text is `text`; -2 when no row is.
 int foreground_of_line(const VtermScreen& screen, std::string_view text) {
     for (int row = screen.rows() - 1; row >= 0; --row) {
@@ -201,10 +198,10 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
                 << "the program's mode again after resuming";
             EXPECT_TRUE(job.wait_until([&] { return meta_sends_escape_on(job.output()); }))
                 << "Alt sends Esc again after resuming";
-            EXPECT_EQ(job.screen().pen().background, 16) << "the black (the 256-colour cube's) again after resuming";
+            EXPECT_EQ(job.screen().pen().background, pc_colour::cube_black) << "the black again after resuming";
             job.type(right_answers().substr(0, 1));
             ASSERT_TRUE(job.wait_for_text("HEY YOUR RIGHT!"));
-            EXPECT_EQ(foreground_of_line(job.screen(), right_answers().substr(0, 1)), light_green)
+            EXPECT_EQ(foreground_of_line(job.screen(), right_answers().substr(0, 1)), pc_colour::light_green)
                 << "the answer's echo in its colour again after resuming";
             job.type(right_answers().substr(1) + "\r");
             break;
@@ -229,7 +226,7 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     }
     if (c.program == "quiz") {
         const bool at_credits = c.moment == Moment::final_wait || c.ending == Ending::suspend_and_resume;
-        EXPECT_EQ(foreground_of_line(job.screen(), at_credits ? credits : question_one_end), green)
+        EXPECT_EQ(foreground_of_line(job.screen(), at_credits ? credits : question_one_end), pc_colour::green)
             << "what the quiz wrote keeps its colours";
     }
     if (c.ending == Ending::suspend_and_resume) {

@@ -25,32 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using namespace quiz_colors;
-// The black the quiz paints the screen with: colour 16, the 256-colour cube's.
-constexpr int painted_black = 16;
+using namespace pc_colour;
 
 TEST(QuizEndToEnd, FirstBlockRightAnswer) {
     PtySession quiz(program_path("quiz"));
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
-    expect_first_question_shown(quiz.screen());
+    expect_rows(quiz.screen().screen_rows(), 0, first_question_rows());
     // The last option's line end may come in a later read than its text.
     EXPECT_TRUE(quiz.wait_until([&] { return quiz.screen().cursor_row() == 8 && quiz.screen().cursor_column() == 0; }))
         << "the wait for the key starts below the options";
 
     quiz.type("1");
     ASSERT_TRUE(quiz.wait_for_text("Kysymys 2"));
-    const VtermScreen& screen = quiz.screen();
-    expect_row(screen, 8, 0, "1", light_green);
-    EXPECT_EQ(screen.row_text(9), "");
-    expect_row(screen, 10, 0, "HEY YOUR RIGHT!", light_cyan);
-    EXPECT_EQ(screen.row_text(10), "HEY YOUR RIGHT!");
-    EXPECT_EQ(screen.row_text(11), "");
-    expect_row(screen, 12, 0, "Tyypillä on about ", green);
-    expect_row(screen, 12, 18, "1", white);
-    expect_row(screen, 12, 19, " oikeeta vastausta.", green);
-    EXPECT_EQ(screen.row_text(12), "Tyypillä on about 1 oikeeta vastausta.");
-    EXPECT_EQ(screen.row_text(13), "");
-    EXPECT_EQ(screen.row_text(14), "Kysymys 2");
+    expect_rows(quiz.screen().screen_rows(), 8, first_answer_rows("1", true));
 }
 
 // The window narrowed at the first question: the lines after wrap at the new width, where the PC
@@ -94,8 +81,7 @@ TEST(QuizEndToEnd, TheWholeScreenIsPaintedBlack) {
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     for (int row = 0; row < PtySession::rows; ++row) {
         for (int column = 0; column < PtySession::columns; ++column) {
-            ASSERT_EQ(quiz.screen().cell(row, column).background, painted_black)
-                << "row " << row << " column " << column;
+            ASSERT_EQ(quiz.screen().cell(row, column).background, cube_black) << "row " << row << " column " << column;
         }
     }
 }
@@ -105,14 +91,9 @@ TEST(QuizEndToEnd, FirstBlockWrongAnswerInLowerCase) {
     ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa"));
     quiz.type("a");
     ASSERT_TRUE(quiz.wait_for_text("Kysymys 2"));
-    const VtermScreen& screen = quiz.screen();
-    expect_first_question_shown(screen);
-    expect_row(screen, 8, 0, "A", light_green);
-    EXPECT_EQ(screen.row_text(8), "A");
-    expect_row(screen, 10, 0, "YOU SUCK!", red, true);
-    EXPECT_EQ(screen.row_text(10), "YOU SUCK!");
-    expect_row(screen, 12, 18, "0", white);
-    EXPECT_EQ(screen.row_text(12), "Tyypillä on about 0 oikeeta vastausta.");
+    const std::vector<ScreenRow> screen = quiz.screen().screen_rows();
+    expect_rows(screen, 0, first_question_rows());
+    expect_rows(screen, 8, first_answer_rows("A", false));
 }
 
 struct FullRun {
@@ -151,7 +132,7 @@ TEST_P(QuizFullRun, SixtyQuestionsInOrderThenCreditsAndEnter) {
 
     const VtermScreen& screen = quiz.screen();
     const int credits_row = quiz.screen().cursor_row() - 1;
-    expect_row(screen, credits_row, 0, "Made By: VARTEK & Pelmar", green);
+    expect_rows(screen.screen_rows(), static_cast<std::size_t>(credits_row), {{{"Made By: VARTEK & Pelmar", green}}});
 
     quiz.type("ok");
     ASSERT_TRUE(quiz.wait_for_text("\nok"));
@@ -219,7 +200,7 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
             << c.name;
         const int credits_row = quiz.screen().cursor_row() - 1;
         EXPECT_EQ(quiz.screen().row_text(credits_row - 2), "Tyypillä on about 60 oikeeta vastausta.") << c.name;
-        EXPECT_EQ(quiz.screen().cell(credits_row, 0).foreground, c.colours_shown ? green : -1) << c.name;
+        EXPECT_EQ(quiz.screen().cell(credits_row, 0).foreground, c.colours_shown ? green : terminal_default) << c.name;
         quiz.type("\r");
         EXPECT_EQ(quiz.wait_for_exit(), 0) << c.name;
         EXPECT_EQ(std::regex_search(quiz.output(), colour_sequence), c.colours_shown) << c.name;
@@ -256,7 +237,8 @@ TEST(QuizEndToEnd, Latin1LocaleInAnEightBitTerminal) {
         "TUPERALOMINA V1.0", "", "Kysymys 1", "----------",
         "Missd jdrjestettiin ensimmdiset yleisurheilun MM-kisat?", "1) Helsingissd", "2) Pariisissa",
         "3) Ateenassa", "<", "", "YOU SUCK!", "", "Tyypilld on about 0 oikeeta vastausta.", "",
-        "Kysymys 2", "----------", lines[16], lines[17], lines[18], lines[19], "d", "", "YOU SUCK!", "",
+        "Kysymys 2", "----------", "Kuka suomalainen juoksi ensimmdisend 1500 metrin maailmanenndtyksen?",
+        "1) Harri Larva", "2) Paavo Nurmi", "3) Ville Ritola", "d", "", "YOU SUCK!", "",
         "Tyypilld on about 0 oikeeta vastausta.", "", "Kysymys 3",
     };
     // clang-format on
@@ -342,8 +324,8 @@ TEST(QuizEndToEnd, PipedKeysOntoATerminalGiveTheColourScreen) {
     const QuizScript script("printf 1 | \"$QUIZ\"");
     PtySession session(script.path(), {{"QUIZ", program_path("quiz")}});
     EXPECT_EQ(session.wait_for_exit(), 255) << "the input's end after one answer";
-    expect_first_question_shown(session.screen());
-    EXPECT_EQ(session.screen().cell(1, 40).background, painted_black);
+    expect_rows(session.screen().screen_rows(), 0, first_question_rows());
+    EXPECT_EQ(session.screen().cell(1, 40).background, cube_black);
     EXPECT_EQ(session.screen().row_text(10), "HEY YOUR RIGHT!");
 }
 

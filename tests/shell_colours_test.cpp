@@ -59,7 +59,7 @@ protected:
         ASSERT_GE(row, 0) << what << ":\n" << screen().screen_text();
         for (int column = 0; column < PtySession::columns; ++column) {
             const int background = screen().cell(row, column).background;
-            if (black ? background == -1 : background != -1) {
+            if (black ? background == pc_colour::terminal_default : background != pc_colour::terminal_default) {
                 ADD_FAILURE() << what << " (row " << row << ", \"" << screen().row_text(row) << "\") is "
                               << (black ? "not black" : "not on the terminal's own background") << " from column "
                               << column << ":\n"

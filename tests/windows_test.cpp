@@ -61,7 +61,7 @@ void wait_for_question(PtySession& quiz, const std::string& last_option) {
 TEST(WindowsQuiz, FirstBlockInItsColours) {
     PtySession quiz(wine_command("quiz"), wine_environment());
     wait_for_question(quiz, "3) Ateenassa");
-    expect_first_question_shown(quiz.screen());
+    expect_rows(quiz.screen().screen_rows(), 0, first_question_rows());
 }
 
 // Console attributes cannot blink: the quiz hides and shows the cells itself.
@@ -79,8 +79,8 @@ TEST(WindowsQuiz, YouSuckBlinksOnAndOff) {
         return quiz.screen().row_text(10) == "YOU SUCK!";
     };
     for (int half = 0; half < 2; ++half) {
-        EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(quiz_colors::red); }, wine_limit)) << "shown, " << half;
-        EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(quiz_colors::black); }, wine_limit)) << "hidden, " << half;
+        EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::red); }, wine_limit)) << "shown, " << half;
+        EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::black); }, wine_limit)) << "hidden, " << half;
     }
     EXPECT_EQ(quiz.screen().row_text(8), "A");
 }

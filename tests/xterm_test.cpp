@@ -25,9 +25,10 @@
 #include "tests/harness/process.h"
 #include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
-#include "tests/harness/vterm_screen.h"
 #include "tests/harness/wait.h"
+#include "tests/harness/xterm_dump.h"
 #include "tests/quiz_answers.h"
+#include "tests/quiz_first_block.h"
 
 namespace {
 
@@ -36,81 +37,7 @@ using namespace std::chrono_literals;
 constexpr auto wait_limit = 20s;
 constexpr auto poll_interval = 100ms;
 
-// The quiz's black as xterm's dump gives it: colour 16, the 256-colour cube's black.
-constexpr std::string_view black_background = "48:5:16";
-constexpr std::uint32_t black_background_rgb = 0x000000;
-// SGR colour numbers as xterm's dump gives them.
-constexpr int white = 97;
-constexpr int yellow = 93;
-constexpr int light_blue = 94;
-constexpr int blue = 34;
-constexpr int green = 32;
-constexpr int light_green = 92;
-constexpr int light_cyan = 96;
-constexpr int red = 31;
-
-// One cell of the dump: its glyph in UTF-8, its foreground as an SGR number
-// (0 for the default) and its background as the dump's SGR parameter ("" for the default).
-struct Cell {
-    std::string glyph;
-    int foreground = 0;
-    std::string background;
-    bool blink = false;
-};
-
-using Row = std::vector<Cell>;
-
-std::string row_text(const Row& row) {
-    std::string text;
-    for (const Cell& cell : row) {
-        text += cell.glyph;
-    }
-    return text;
-}
-
-// Reads xterm's dump: per line a line-size mark (Esc # 5), then each cell as
-// an SGR sequence with all its attributes and the cell's character; trailing
-// blanks are left out. The characters are in UTF-8 whatever the locale.
-std::vector<Row> parse_dump(std::string_view dump) {
-    std::vector<Row> rows(1);
-    Cell pen;
-    for (std::size_t at = 0; at < dump.size();) {
-        const auto byte = static_cast<unsigned char>(dump[at]);
-        if (byte == '\x1b' && at + 1 < dump.size() && dump[at + 1] == '#') {
-            at += 3;
-        } else if (byte == '\x1b' && at + 1 < dump.size() && dump[at + 1] == '[') {
-            const std::size_t end = dump.find('m', at);
-            pen = Cell{};
-            std::string_view parameters = dump.substr(at + 2, end - at - 2);
-            while (!parameters.empty()) {
-                const std::size_t separator = std::min(parameters.find(';'), parameters.size());
-                const std::string_view parameter = parameters.substr(0, separator);
-                const int number = std::stoi(std::string(parameter));
-                if (number == 5) {
-                    pen.blink = true;
-                } else if ((number >= 30 && number <= 37) || (number >= 90 && number <= 97)) {
-                    pen.foreground = number;
-                } else if ((number >= 40 && number <= 47) || (number >= 100 && number <= 107) || number == 48) {
-                    pen.background = parameter;
-                }
-                parameters.remove_prefix(std::min(separator + 1, parameters.size()));
-            }
-            at = end + 1;
-        } else if (byte == '\r') {
-            ++at;
-        } else if (byte == '\n') {
-            rows.emplace_back();
-            ++at;
-        } else {
-            const std::size_t length = utf8_length(byte);
-            Cell cell = pen;
-            cell.glyph = std::string(dump.substr(at, length));
-            rows.back().push_back(cell);
-            at += length;
-        }
-    }
-    return rows;
-}
+using namespace pc_colour;
 
 // The line the shell writes after the quiz.
 constexpr std::string_view shell_text_after_quiz = "The shell after the quiz";
@@ -192,13 +119,14 @@ public:
     void key(const std::string& keys) { xdotool({"key", "--delay", "30", keys}); }
 
     // Dumps the screen until a row reads `text`; the dump's rows, saved lines first.
-    std::optional<std::vector<Row>> wait_for_row(const std::string& text) {
-        std::vector<Row> rows;
+    std::optional<std::vector<ScreenRow>> wait_for_row(const std::string& text) {
+        std::vector<ScreenRow> rows;
         const bool found = wait_until(
             wait_limit,
             [&] {
                 rows = dump();
-                return std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row_text(row) == text; });
+                return std::any_of(rows.begin(), rows.end(),
+                                   [&](const ScreenRow& row) { return row_text(row) == text; });
             },
             sleeping(poll_interval));
         return found ? std::optional(rows) : std::nullopt;
@@ -222,13 +150,13 @@ private:
         return start_process({command, {{"DISPLAY", display_}, {"LC_ALL", "C.UTF-8"}}}).wait() == 0;
     }
 
-    std::vector<Row> dump() {
+    std::vector<ScreenRow> dump() {
         const auto path = directory_.path() / "dump";
         std::filesystem::remove(path);
         key("F12");
         wait_until(
             wait_limit, [&] { return std::filesystem::exists(path); }, sleeping(poll_interval));
-        return parse_dump(read_file(path));
+        return parse_xterm_dump(read_file(path));
     }
 
     TempDirectory directory_{"xterm-test"};
@@ -239,39 +167,17 @@ private:
 };
 
 // The rows from the quiz's title on.
-std::vector<Row> from_title(const std::vector<Row>& rows) {
-    const auto title =
-        std::find_if(rows.begin(), rows.end(), [](const Row& row) { return row_text(row) == "TUPERALOMINA V1.0"; });
+std::vector<ScreenRow> from_title(const std::vector<ScreenRow>& rows) {
+    const auto title = std::find_if(rows.begin(), rows.end(),
+                                    [](const ScreenRow& row) { return row_text(row) == "TUPERALOMINA V1.0"; });
     return {title, rows.end()};
 }
 
-// Every cell of the row's text in `foreground` on the PC's black, from `column` on for `length` cells.
-void expect_colour(const Row& row, std::size_t column, std::size_t length, int foreground, bool blink = false) {
-    ASSERT_GE(row.size(), column + length) << row_text(row);
-    for (std::size_t i = column; i < column + length; ++i) {
-        EXPECT_EQ(row[i].foreground, foreground) << row_text(row) << ", column " << i;
-        EXPECT_EQ(row[i].background, black_background) << row_text(row) << ", column " << i;
-        EXPECT_EQ(row[i].blink, blink) << row_text(row) << ", column " << i;
-    }
-}
-
 // The title, the first block and its answer as the PC shows them: the quiz's colours on black.
-void expect_first_block_in_pc_colours(const std::vector<Row>& rows, const std::string& rule) {
-    ASSERT_GE(rows.size(), 13u);
-    EXPECT_EQ(row_text(rows[0]), "TUPERALOMINA V1.0");
-    expect_colour(rows[0], 0, 17, white);
-    EXPECT_EQ(row_text(rows[2]), "Kysymys 1");
-    expect_colour(rows[2], 0, 8, yellow);
-    expect_colour(rows[2], 8, 1, light_blue);
-    EXPECT_EQ(row_text(rows[3]), rule);
-    expect_colour(rows[3], 0, 10, blue);
-    expect_colour(rows[4], 0, 10, green);
-    expect_colour(rows[5], 0, 3, green);
-    expect_colour(rows[5], 3, 8, light_green);
-    EXPECT_EQ(row_text(rows[10]), "YOU SUCK!");
-    expect_colour(rows[10], 0, 9, red, true);
-    expect_colour(rows[12], 0, 18, green);
-    expect_colour(rows[12], 18, 1, white);
+void expect_first_block_in_pc_colours(const std::vector<ScreenRow>& rows, const std::string& rule,
+                                      const std::string& echo) {
+    expect_rows(rows, 0, first_question_rows(rule), cube_black);
+    expect_rows(rows, 8, first_answer_rows(echo, false), cube_black);
 }
 
 // WCAG's contrast ratio of two sRGB colours given as 0xRRGGBB.
@@ -288,17 +194,11 @@ double contrast(std::uint32_t a, std::uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// xterm's shipped palette (its colour resources' defaults), by SGR number.
-std::uint32_t xterm_palette(int sgr) {
-    constexpr std::uint32_t normal[8] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00,
-                                         0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5};
-    constexpr std::uint32_t bright[8] = {0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                         0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    if (sgr >= 90) {
-        return bright[sgr - 90];
-    }
-    return normal[sgr % 10];
-}
+// xterm's shipped palette (its colour resources' defaults), by the PC colour each stands for.
+constexpr std::uint32_t xterm_palette[16] = {
+    0x000000, 0x0000EE, 0x00CD00, 0x00CDCD, 0xCD0000, 0xCD00CD, 0xCDCD00, 0xE5E5E5,
+    0x7F7F7F, 0x5C5CFF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
 
 // The PC's text palette in xterm's ANSI order, on a black screen with grey text.
 const std::vector<std::string> pc_palette = {
@@ -317,19 +217,19 @@ TEST(Xterm, DarkPcPalette) {
     xterm.type("a");
     const auto rows = xterm.wait_for_row("Kysymys 2");
     ASSERT_TRUE(rows);
-    expect_first_block_in_pc_colours(from_title(*rows), "──────────");
+    expect_first_block_in_pc_colours(from_title(*rows), "──────────", "A");
 }
 
 // The colours a cell shows in xterm as Debian ships it: black on white where none is set.
-std::uint32_t shown_foreground(const Cell& cell) {
-    return cell.foreground == 0 ? 0x000000 : xterm_palette(cell.foreground);
+std::uint32_t shown_foreground(const ScreenCell& cell) {
+    return cell.foreground == terminal_default ? 0x000000 : xterm_palette[cell.foreground];
 }
 
-std::uint32_t shown_background(const Cell& cell) {
-    if (cell.background == black_background) {
-        return black_background_rgb;
+std::uint32_t shown_background(const ScreenCell& cell) {
+    if (cell.background == cube_black) {
+        return 0x000000;
     }
-    return cell.background.empty() ? 0xFFFFFF : xterm_palette(std::stoi(cell.background) - 10);
+    return cell.background == terminal_default ? 0xFFFFFF : xterm_palette[cell.background];
 }
 
 // xterm as Debian ships it, black on white: the screen is painted black, on
@@ -342,18 +242,18 @@ TEST(Xterm, LightDefault) {
     xterm.type(std::string("a") + right_answers()[1]);
     const auto rows = xterm.wait_for_row("Kysymys 3");
     ASSERT_TRUE(rows);
-    const std::vector<Row> quiz_rows = from_title(*rows);
-    expect_first_block_in_pc_colours(quiz_rows, "──────────");
+    const std::vector<ScreenRow> quiz_rows = from_title(*rows);
+    expect_first_block_in_pc_colours(quiz_rows, "──────────", "A");
     // Every glyph the quiz drew, against the cell behind it. xterm's blue2 on
     // black is 2.2:1, as the PC's own blue (1.6:1): the one colour whose
     // legibility is the terminal palette's, not the program's.
     std::set<int> foregrounds;
-    for (const Row& row : quiz_rows) {
-        for (const Cell& cell : row) {
+    for (const ScreenRow& row : quiz_rows) {
+        for (const ScreenCell& cell : row) {
             if (cell.glyph != " " && cell.foreground != blue) {
                 foregrounds.insert(cell.foreground);
                 EXPECT_GE(contrast(shown_foreground(cell), shown_background(cell)), 3.0)
-                    << row_text(row) << ": SGR " << cell.foreground << " on " << cell.background;
+                    << row_text(row) << ": colour " << cell.foreground << " on " << cell.background;
             }
         }
     }
@@ -364,13 +264,13 @@ TEST(Xterm, LightDefault) {
     EXPECT_EQ(xterm.wait_for_quiz_exit(), 255);
     const auto after = xterm.wait_for_row(std::string(shell_text_after_quiz));
     ASSERT_TRUE(after);
-    for (const Row& row : *after) {
+    for (const ScreenRow& row : *after) {
         if (row_text(row) != shell_text_after_quiz) {
             continue;
         }
-        for (const Cell& cell : row) {
-            EXPECT_TRUE(cell.foreground == 0 && cell.background.empty() && !cell.blink)
-                << "the shell's text in the terminal's own colours, not SGR " << cell.foreground << " on "
+        for (const ScreenCell& cell : row) {
+            EXPECT_TRUE(cell.foreground == terminal_default && cell.background == terminal_default && !cell.blink)
+                << "the shell's text in the terminal's own colours, not colour " << cell.foreground << " on "
                 << cell.background << " (" << contrast(shown_foreground(cell), shown_background(cell)) << ":1)";
         }
     }
@@ -381,10 +281,10 @@ TEST(Xterm, NoColorStartsFromTheDefaultColours) {
     XtermSession xterm({{}, {{"LC_ALL", "C.UTF-8"}, {"NO_COLOR", "1"}}, "printf '\\033[35;43m'; "});
     const auto rows = xterm.wait_for_row("3) Ateenassa");
     ASSERT_TRUE(rows);
-    for (const Row& row : from_title(*rows)) {
-        for (const Cell& cell : row) {
-            EXPECT_EQ(cell.foreground, 0) << row_text(row);
-            EXPECT_EQ(cell.background, "") << row_text(row);
+    for (const ScreenRow& row : from_title(*rows)) {
+        for (const ScreenCell& cell : row) {
+            EXPECT_EQ(cell.foreground, terminal_default) << row_text(row);
+            EXPECT_EQ(cell.background, terminal_default) << row_text(row);
         }
     }
 }
@@ -399,10 +299,11 @@ TEST(Xterm, AltAsShipped) {
     xterm.key("alt+a");
     auto rows = xterm.wait_for_row("Kysymys 4");
     ASSERT_TRUE(rows);
-    const std::vector<Row> quiz = from_title(*rows);
+    const std::vector<ScreenRow> quiz = from_title(*rows);
     ASSERT_GE(quiz.size(), 45u);
     EXPECT_EQ(row_text(quiz[14]), "Kysymys 2");
-    EXPECT_EQ(row_text(quiz[20]), " ") << "the zero character's echo: a blank cell";
+    ASSERT_EQ(quiz[20].size(), 1u) << "the zero character's echo: a blank cell";
+    EXPECT_EQ(quiz[20][0].glyph, " ");
     EXPECT_EQ(row_text(quiz[22]), "YOU SUCK!");
     EXPECT_EQ(row_text(quiz[26]), "Kysymys 3");
     EXPECT_EQ(row_text(quiz[32]), "▲") << "scan code 30's glyph";
@@ -426,8 +327,8 @@ TEST(Xterm, Latin1Locale) {
     xterm.key("adiaeresis");
     const auto rows = xterm.wait_for_row("Kysymys 3");
     ASSERT_TRUE(rows);
-    const std::vector<Row> quiz = from_title(*rows);
-    expect_first_block_in_pc_colours(quiz, "----------");
+    const std::vector<ScreenRow> quiz = from_title(*rows);
+    expect_first_block_in_pc_colours(quiz, "----------", "<");
     EXPECT_EQ(row_text(quiz[4]), "Missä järjestettiin ensimmäiset yleisurheilun MM-kisat?");
     EXPECT_EQ(row_text(quiz[5]), "1) Helsingissä");
     EXPECT_EQ(row_text(quiz[8]), "<");

@@ -40,5 +40,6 @@ PipedRun run_with_pipes(const std::vector<std::string>& command, std::string_vie
         reader.pump(std::chrono::seconds(1));
     }
     run.exit_code = child.wait();
+    run.peak_memory_kib = child.peak_memory_kib();
     return run;
 }

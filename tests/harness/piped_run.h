@@ -15,6 +15,7 @@ struct PipedRun {
     int exit_code = -1;  // 128 + signal when killed
     std::string output;
     std::string errors;
+    long peak_memory_kib = 0;  // the program's peak resident memory
 };
 
 // Feeds `input` and closes it, collects stdout and stderr until the program

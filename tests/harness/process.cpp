@@ -83,7 +83,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       pidfd_(std::move(other.pidfd_)),
       exit_code_(other.exit_code_),
-      cpu_seconds_(other.cpu_seconds_) {}
+      cpu_seconds_(other.cpu_seconds_),
+      peak_memory_kib_(other.peak_memory_kib_) {}
 
 ChildProcess::~ChildProcess() { end(SIGTERM); }
 
@@ -99,6 +100,7 @@ bool ChildProcess::reap(int options) {
     exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    peak_memory_kib_ = usage.ru_maxrss;
     return true;
 }
 

@@ -98,6 +98,8 @@ public:
     int exit_code() const { return exit_code_.value_or(-1); }
     // Once it has ended: the processor time it and the children it waited for used.
     double cpu_seconds() const { return cpu_seconds_; }
+    // Once it has ended: the peak resident memory, in KiB, of it or of the largest child it waited for.
+    long peak_memory_kib() const { return peak_memory_kib_; }
 
 private:
     bool reap(int options);
@@ -106,6 +108,7 @@ private:
     Descriptor pidfd_;  // readable once the process has ended
     std::optional<int> exit_code_;
     double cpu_seconds_ = 0;
+    long peak_memory_kib_ = 0;
 };
 
 // The state letter /proc shows for the process: R running, S sleeping, T stopped, Z ended...; '?' when there is none.

@@ -95,6 +95,8 @@ public:
 
     // Once it has ended: the processor time of the leader and what it waited for.
     double cpu_seconds() const { return leader_->cpu_seconds(); }
+    // Once it has ended: the leader's peak resident memory, or that of the largest process it waited for.
+    long peak_memory_kib() const { return leader_->peak_memory_kib(); }
 
 private:
     static constexpr std::chrono::milliseconds default_limit{10'000};

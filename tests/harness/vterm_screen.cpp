@@ -21,26 +21,13 @@ ScreenCell to_screen_cell(const VTermScreenCell& cell) {
         result.glyph = std::move(glyph);
     }
     if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
-        result.foreground = cell.fg.indexed.idx;
+        result.foreground = pc_colour_of_palette_index(cell.fg.indexed.idx);
     }
     if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
-        result.background = cell.bg.indexed.idx;
+        result.background = pc_colour_of_palette_index(cell.bg.indexed.idx);
     }
     result.blink = cell.attrs.blink != 0;
     return result;
-}
-
-std::string line_text(const std::vector<ScreenCell>& cells) {
-    std::string text;
-    std::size_t kept = 0;
-    for (const ScreenCell& cell : cells) {
-        text += cell.glyph;
-        if (cell.glyph != " ") {
-            kept = text.size();
-        }
-    }
-    text.resize(kept);
-    return text;
 }
 
 }  // namespace
@@ -89,11 +76,11 @@ void VtermScreen::feed(std::string_view bytes) {
 
 int VtermScreen::push_scrolled_line(int columns, const void* cells, void* self) {
     const auto* vterm_cells = static_cast<const VTermScreenCell*>(cells);
-    std::vector<ScreenCell> line;
+    ScreenRow line;
     for (int column = 0; column < columns; ++column) {
         line.push_back(to_screen_cell(vterm_cells[column]));
     }
-    static_cast<VtermScreen*>(self)->scrolled_lines_.push_back(line_text(line));
+    static_cast<VtermScreen*>(self)->scrolled_lines_.push_back(::row_text(line));
     return 1;
 }
 
@@ -109,13 +96,23 @@ ScreenCell VtermScreen::cell(int row, int column) const {
     return to_screen_cell(cell);
 }
 
-std::string VtermScreen::row_text(int row) const {
-    std::vector<ScreenCell> cells;
+ScreenRow VtermScreen::row_cells(int row) const {
+    ScreenRow cells;
     for (int column = 0; column < columns_; ++column) {
         cells.push_back(cell(row, column));
     }
-    return line_text(cells);
+    return cells;
 }
+
+std::vector<ScreenRow> VtermScreen::screen_rows() const {
+    std::vector<ScreenRow> rows;
+    for (int row = 0; row < rows_; ++row) {
+        rows.push_back(row_cells(row));
+    }
+    return rows;
+}
+
+std::string VtermScreen::row_text(int row) const { return ::row_text(row_cells(row)); }
 
 std::vector<std::string> VtermScreen::all_lines() const {
     std::vector<std::string> lines = scrolled_lines_;

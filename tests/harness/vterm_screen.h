@@ -1,29 +1,16 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// A terminal emulator (libvterm) that test output is fed into, read back cell by cell.
+// A terminal emulator (libvterm) that test output is fed into, read back cell by cell in the PC's colours.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/screen_cell.h"
+
 struct VTerm;
 struct VTermScreen;
-
-// The bytes of the UTF-8 character that `lead` starts: 1 for ASCII, and for a byte that starts none.
-inline std::size_t utf8_length(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-struct ScreenCell {
-    std::string glyph = " ";  // UTF-8; a blank for an empty cell
-    int foreground = -1;      // palette index 0-15; -1 for the terminal's default
-    int background = -1;      // the same for the background
-    bool blink = false;
-
-    bool operator==(const ScreenCell&) const = default;
-};
 
 class VtermScreen {
 public:
@@ -40,6 +27,8 @@ public:
 
     int rows() const { return rows_; }
     ScreenCell cell(int row, int column) const;
+    // Every row's cells, top to bottom.
+    std::vector<ScreenRow> screen_rows() const;
     // The row's glyphs with trailing blanks removed.
     std::string row_text(int row) const;
     // Every line that scrolled off the top, oldest first, then the screen's rows.
@@ -53,6 +42,7 @@ public:
     int cursor_column() const;
 
 private:
+    ScreenRow row_cells(int row) const;
     static int push_scrolled_line(int columns, const void* cells, void* self);
 
     int rows_;
