@@ -155,16 +155,17 @@ describe("the site offline and installed", () => {
         ["TUPERALOMINA 2", 2],
         "the second tab runs the new build",
       );
+      // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
+      // WebKitGTK would give it the second tab's glue from its memory cache, past the worker, were it at the same
+      // address; before the fetch below, whose answer would take the second tab's place there.
+      await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
+      assert.equal(await exitCode(page), 0);
+      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
       assert.equal(
         await page.evaluate(async () => (await (await fetch("sweep1.js")).text()).startsWith("globalThis.sweep1Build")),
         false,
         "the first tab fetches the first build's sweep1",
       );
-      // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
-      // WebKitGTK would give it the second tab's glue from its memory cache, past the worker, were it at the same address.
-      await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
-      assert.equal(await exitCode(page), 0);
-      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
       await page.evaluate(() => window.secondTab.close());
       await visitQuiz(page, site.url);
       assert.equal(await page.evaluate(() => document.title), "TUPERALOMINA 2", "the next visit");
