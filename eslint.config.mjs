@@ -19,7 +19,7 @@ export default [
   // Node.js programs; the tests and tools also hand functions to the page, which run there.
   {
     files: [
-      "web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/minify_glue.mjs", "web/stamp_worker.mjs",
+      "web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/minify_glue.mjs", "web/stamp_build.mjs",
       "tests/web/**", "bench/**", "scripts/**",
     ],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

@@ -91,12 +91,12 @@ function cached(map, name, load) {
 
 function loadModule(name) {
   // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
-  const glue = `./${name}.js`;
+  const glue = window.buildFileUrl(`./${name}.js`);
   return cached(loadedModules, name, () => import(glue).then((module) => module.default));
 }
 
 function compiledModule(name) {
-  return cached(compiledModules, name, () => WebAssembly.compileStreaming(fetch(`${name}.wasm`)));
+  return cached(compiledModules, name, () => WebAssembly.compileStreaming(fetch(window.buildFileUrl(`${name}.wasm`))));
 }
 
 // The run whose program has not ended yet, if there is one.

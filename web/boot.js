@@ -9,6 +9,13 @@ addEventListener("keydown", function (event) {
   }
 }, true);
 
+// The address of a program's file (NAME.js, NAME.wasm) as of this page's build, whose id the build
+// wrote into the page: with it no cache can give the page another build's file, as WebKit's memory
+// cache would give it a module that a page of a newer build had loaded. app.js asks by it too.
+window.buildFileUrl = function (file) {
+  return file + "?build=" + document.querySelector('meta[name="build"]').content;
+};
+
 // The program the address names is fetched and compiled now, beside the page's
 // modules, not once they have run; app.js, which has the same four names, takes it from here.
 window.earlyProgram = null;
@@ -17,9 +24,9 @@ window.earlyProgram = null;
   if (location.protocol !== "file:" && /^(quiz|sweep[123])$/.test(name) && window.WebAssembly && WebAssembly.compileStreaming) {
     var glue = document.createElement("link");
     glue.rel = "modulepreload";
-    glue.href = name + ".js";
+    glue.href = window.buildFileUrl(name + ".js");
     document.head.appendChild(glue);
-    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(name + ".wasm")) };
+    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(window.buildFileUrl(name + ".wasm"))) };
     // A failure is reported by the start that awaits it.
     window.earlyProgram.compiled.catch(function () {});
   }

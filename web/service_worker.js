@@ -83,7 +83,8 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// A file the copy lacks (storage cleared under a running worker) comes from the network.
+// A file the copy lacks (storage cleared under a running worker) comes from the network. The page asks
+// for its programs' files with its build's id as a query (boot.js); the copy holds them without.
 async function fromCopy(request, build) {
   return (await caches.match(request, { cacheName: build, ignoreSearch: true })) ?? fetch(request);
 }

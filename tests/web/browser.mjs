@@ -159,7 +159,7 @@ async function startServer() {
 // A copy of the built site served on a port of its own, whose server can be
 // stopped (connections refused) or stalled (connections accepted, never
 // answered), and in which a new build can be made: index.html titled
-// "TUPERALOMINA 2", and the service worker stamped anew, as the build does.
+// "TUPERALOMINA 2", and it and the service worker stamped anew, as the build does.
 export async function servedCopy() {
   const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
   cpSync(siteDir, copy, { recursive: true });
@@ -185,17 +185,20 @@ export async function servedCopy() {
     },
     newBuild() {
       const indexHtml = join(copy, "index.html");
-      writeFileSync(indexHtml, readFileSync(indexHtml, "utf8").replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
+      const page = readFileSync(join(projectDir, "web/index.html"), "utf8");
+      writeFileSync(indexHtml, page.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
       const worker = join(copy, "service_worker.js");
       for (const changed of [indexHtml, worker]) {
         rmSync(`${changed}.gz`);
         rmSync(`${changed}.br`);
       }
-      const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js");
+      const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js" && file !== "index.html");
       execFileSync(process.execPath, [
-        join(projectDir, "web/stamp_worker.mjs"),
+        join(projectDir, "web/stamp_build.mjs"),
         join(projectDir, "web/service_worker.js"),
         worker,
+        indexHtml,
+        indexHtml,
         ...builtFiles.map((file) => join(copy, file)),
       ]);
     },

@@ -128,7 +128,7 @@ describe("the site offline and installed", () => {
     site.newBuild();
   }
 
-  test("a page open across an update keeps its build's files; a page opened after it, and the next visit, get the new build", async (t) => {
+  test("a page open across an update keeps its build's files; a page opened after it, and the next visit, get the new build", async () => {
     const site = await servedCopy();
     try {
       const page = await newPage(session);
@@ -155,19 +155,17 @@ describe("the site offline and installed", () => {
         ["TUPERALOMINA 2", 2],
         "the second tab runs the new build",
       );
+      // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
+      // WebKitGTK would give it the second tab's glue from its memory cache, past the worker, were it at the same
+      // address; before the fetch below, whose answer would take the second tab's place there.
+      await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
+      assert.equal(await exitCode(page), 0);
+      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
       assert.equal(
         await page.evaluate(async () => (await (await fetch("sweep1.js")).text()).startsWith("globalThis.sweep1Build")),
         false,
         "the first tab fetches the first build's sweep1",
       );
-      if (engine === "webkit") {
-        t.skip("WebKitGTK gives a page a module script that another page under the same worker has loaded, from its memory cache, past the worker");
-        return;
-      }
-      // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
-      await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
-      assert.equal(await exitCode(page), 0);
-      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
       await page.evaluate(() => window.secondTab.close());
       await visitQuiz(page, site.url);
       assert.equal(await page.evaluate(() => document.title), "TUPERALOMINA 2", "the next visit");

@@ -162,7 +162,7 @@ describe("the page", () => {
     await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
     const wasmFetches = await page.evaluate(
-      () => performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/quiz.wasm")).length,
+      () => performance.getEntriesByType("resource").filter((entry) => new URL(entry.name).pathname.endsWith("/quiz.wasm")).length,
     );
     assert.equal(wasmFetches, 1, "the program's module is fetched and compiled once per page");
   });

@@ -143,8 +143,9 @@ for (const [what, siteDir] of [["a small site", site], ["the built site", proces
       served?.server.close();
     });
 
-    test("each file with the type, policy and caching serve.mjs sends", { timeout }, async () => {
-      for (const path of ["/", ...sitePaths(siteDir)]) {
+    // Each also asked for as the page asks for its programs' files: with its build's id.
+    test("each file with the type, policy and caching serve.mjs sends, whatever its query", { timeout }, async () => {
+      for (const path of ["/", ...sitePaths(siteDir)].flatMap((path) => [path, `${path}?build=1`])) {
         const [fromNginx, fromServe] = await Promise.all([get(nginx.url, path), get(served.url, path)]);
         assert.equal(fromNginx.status, 200, path);
         assert.notEqual(fromNginx.headers["content-type"], "application/octet-stream", path);

@@ -88,6 +88,9 @@ for (const siteDir of [site, `${site}/`]) {
         ["/lib.mjs", "text/javascript; charset=utf-8", "lib.mjs"],
         ["/style.css", "text/css; charset=utf-8", "style.css"],
         ["/program.wasm", "application/wasm", "program.wasm"],
+        // As the page asks for its programs' files: with its build's id.
+        ["/app.js?build=1", "text/javascript; charset=utf-8", "app.js"],
+        ["/program.wasm?build=1", "application/wasm", "program.wasm"],
         ["/font.woff2", "font/woff2", "font.woff2"],
         ["/icon.svg", "image/svg+xml", "icon.svg"],
         ["/manifest.webmanifest", "application/manifest+json", "manifest.webmanifest"],

@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// Writes the service worker and the page (index.html) into the site with the
+// build's id, a digest of the site's files, in place of "SITE_DIGEST": a build
+// that changes any file changes the worker, and so makes the browser install
+// it and its new copy of the site; the page asks for its programs' files by
+// the same id. The page is digested as it is before its stamp.
+// Usage: node web/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...
+import { createHash } from "node:crypto";
+import { readFileSync, writeFileSync } from "node:fs";
+import { basename } from "node:path";
+
+const [workerSource, workerOutput, pageSource, pageOutput, ...siteFiles] = process.argv.slice(2);
+if (siteFiles.length === 0) {
+  console.error("usage: node web/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...");
+  process.exit(2);
+}
+const placeholder = '"SITE_DIGEST"';
+// Both read before either is written, as the page may be stamped in place.
+const stamped = [[workerSource, workerOutput], [pageSource, pageOutput]].map(([source, output]) => {
+  const text = readFileSync(source, "utf8");
+  if (text.split(placeholder).length !== 2) {
+    console.error(`${source}: no single ${placeholder} to stamp`);
+    process.exit(1);
+  }
+  return { text, output };
+});
+// Each file digested under its name in the site.
+const contents = new Map([[basename(pageOutput), stamped[1].text], ...siteFiles.map((file) => [basename(file), readFileSync(file)])]);
+const hash = createHash("sha256");
+for (const name of [...contents.keys()].sort()) {
+  hash.update(`${name}\0`).update(createHash("sha256").update(contents.get(name)).digest());
+}
+const build = hash.digest("hex").slice(0, 16);
+for (const { text, output } of stamped) {
+  writeFileSync(output, text.replace(placeholder, `"${build}"`));
+}
