@@ -5,8 +5,6 @@
 // gives each cell's colours as SGR sequences.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +24,7 @@
 #include "tests/harness/read_file.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/harness/wait.h"
+#include "tests/harness/x_server.h"
 #include "tests/harness/xterm_dump.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
@@ -56,27 +55,10 @@ struct XtermOptions {
 // code to a file and a line to the terminal, and waits in the terminal's
 // cooked mode, where typed keys echo.
 // Each run ends every process it starts: xterm hangs up its shell and sleep
-// as it ends, and Xvfb removes its socket and lock. Xvfb runs with -noreset,
-// since a reset when xdotool's last call goes drops an xterm connecting then.
+// as it ends, and then its X server.
 class XtermSession {
 public:
     explicit XtermSession(const XtermOptions& options) {
-        // Xvfb writes its display's number to its standard output, and nothing else.
-        Pipe display_pipe = make_pipe();
-        xvfb_.emplace(start_process(
-            {{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}},
-            {.output = display_pipe.write_end.get()}));
-        display_pipe.write_end.reset();
-        std::string number;
-        char digit = 0;
-        while (read(display_pipe.read_end.get(), &digit, 1) == 1 && digit != '\n') {
-            number += digit;
-        }
-        if (number.empty()) {
-            throw std::runtime_error("Xvfb gave no display");
-        }
-        display_ = ":" + number;
-
         const std::string dump_path = (directory_.path() / "dump").string();
         // The shell ignores the break keys, so that it outlives the quiz they end.
         const std::string command = "trap '' INT QUIT; " + options.before_quiz + "\"$QUIZ\"; echo $? > " +
@@ -84,7 +66,7 @@ public:
                                     std::string(shell_text_after_quiz) + "'; exec sleep 600";
         // clang-format off
         std::vector<std::string> arguments = {
-            "xterm", "-display", display_, "-geometry", "80x25+0+0",
+            "xterm", "-display", x_server_.display(), "-geometry", "80x25+0+0",
             "-xrm", "XTerm*printAttributes: 2",
             "-xrm", "XTerm*printerCommand: cat > " + dump_path + ".part && mv " + dump_path + ".part " + dump_path,
             "-xrm", "XTerm*VT100.translations: #override <Key>F12: print-everything()",
@@ -98,7 +80,7 @@ public:
         std::vector<EnvironmentChange> changes = {{"NO_COLOR", std::nullopt}};
         changes.insert(changes.end(), options.environment.begin(), options.environment.end());
         changes.push_back({"QUIZ", program_path("quiz")});
-        changes.push_back({"DISPLAY", display_});
+        changes.push_back({"DISPLAY", x_server_.display()});
         xterm_.emplace(start_process({arguments, changes}));
         // Without a window manager the keyboard goes to the window under the pointer.
         if (!wait_until(
@@ -144,11 +126,7 @@ public:
     }
 
 private:
-    bool xdotool(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {"xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return start_process({command, {{"DISPLAY", display_}, {"LC_ALL", "C.UTF-8"}}}).wait() == 0;
-    }
+    bool xdotool(const std::vector<std::string>& arguments) { return x_server_.xdotool(arguments, wait_limit); }
 
     std::vector<ScreenRow> dump() {
         const auto path = directory_.path() / "dump";
@@ -160,9 +138,8 @@ private:
     }
 
     TempDirectory directory_{"xterm-test"};
-    std::string display_;
     // Declared in the order they start: xterm ends first, then its X server.
-    std::optional<ChildProcess> xvfb_;
+    XServer x_server_;
     std::optional<ChildProcess> xterm_;
 };
 
