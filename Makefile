@@ -1,15 +1,17 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# Front door: builds with CMake into build/, installs what is missing from Debian first.
+# Front door: installs what is missing from Debian, then runs a preset of
+# CMakePresets.json, its workflow, or a script of scripts/.
+# The dev and release builds' folders can be moved (BUILD_DIR=..., RELEASE_DIR=...);
+# the other presets' folders are their own (build-web/, build-windows/, ...).
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
 MATRIX_DIR ?= build-matrix
-SANITIZE_DIR ?= build-sanitize
-PACKAGE_DIR ?= build-package
-FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
+# The build's and CTest's parallelism, also inside workflows and scripts.
 JOBS ?= $(shell nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
+export CTEST_PARALLEL_LEVEL = $(JOBS)
 
 # The Debian packages, in groups by what needs them: this file is the one list
 # (`make print-packages` prints it). The programs need only a compiler, CMake and ALSA's headers.
@@ -27,31 +29,27 @@ TERMINAL_TEST_PACKAGES = emacs-nox kitty libgl1-mesa-dri x11-apps
 PACKAGE_TOOLS = dpkg-dev file mandoc lintian
 # For `make fuzz`: clang, and libFuzzer's runtime from its compiler-rt (the versions Debian pairs).
 FUZZ_PACKAGES = clang libclang-rt-dev
-FUZZ_TARGETS = key_decoder_fuzz screen_writer_fuzz
 # For `make build-matrix`: the second compiler every build type is built with.
 MATRIX_PACKAGES = clang
 # For `make check-reuse` and `make check-desktop`: the licence lint and the desktop files' validators.
 CHECK_PACKAGES = reuse desktop-file-utils appstream
 # For `make icons` and `make check-desktop`: the SVG renderer the menu's PNG icons
-# are made with, at the sizes of the icon theme's usual folders.
+# are made with (cmake/icon.cmake).
 ICON_PACKAGES = librsvg2-bin
-ICON_SIZES = 16 22 24 32 48 64 128 256
 # For `make web`: Emscripten, Node.js, acorn for Emscripten's optimiser, the font
 # and Python modules the CP437 font subset is made from, and the SVG renderer the
 # site's PNG icons are made with. npm comes with Debian's nodejs as a package of
 # its own, with other builds of Node.js inside it.
-WEB_DIR ?= build-web
-SITE_DIR = $(WEB_DIR)/site
+SITE_DIR = build-web/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
-BROWSER_ENGINES = chromium firefox webkit
 # For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
 # (it can leave out the times and owner that make two zips differ), and wine to run the programs.
-WINDOWS_DIR ?= build-windows
+WINDOWS_DIR = build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip
 WINE_PACKAGES = wine wine64
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
@@ -91,12 +89,12 @@ print-packages:
 # The developers' build, with the tests, warnings as errors (CMakePresets.json's dev).
 build: test-deps
 	cmake --preset dev -B $(BUILD_DIR)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR)
 
 # What is installed and packaged: optimised, without the tests or their libraries.
 build-release: deps
 	cmake --preset release -B $(RELEASE_DIR)
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR)
 
 # Release, Debug and MinSizeRel with g++ and clang++, each with warnings as errors
 # (the ci preset), into $(MATRIX_DIR)/; prints a table of which built.
@@ -114,21 +112,16 @@ check-desktop: build-release
 	@scripts/install-deps.sh $(CHECK_PACKAGES) $(ICON_PACKAGES)
 	desktop-file-validate desktop/*.desktop
 	appstreamcli validate --no-net --explain $(RELEASE_DIR)/desktop/*.metainfo.xml
-	$(MAKE) --no-print-directory icons ICON_DIR=$(RELEASE_DIR)/icons
-	for size in $(ICON_SIZES); do \
-		cmp desktop/icons/$${size}x$${size}.png $(RELEASE_DIR)/icons/$${size}x$${size}.png || \
-			{ echo "desktop/icons/ is not web/icon.svg: run make icons" >&2; exit 1; }; \
-	done
+	cmake -DICON_DIR=$(RELEASE_DIR)/icons -P cmake/desktop_icons.cmake
+	diff -r desktop/icons $(RELEASE_DIR)/icons || { echo "desktop/icons/ is not web/icon.svg: run make icons" >&2; exit 1; }
 
-# The menu's PNG icons, rendered from web/icon.svg into ICON_DIR; kept in the tree
-# (desktop/icons/), so that building needs no SVG renderer.
+# The menu's PNG icons, rendered from web/icon.svg into ICON_DIR at the icon theme's
+# sizes (cmake/desktop_icons.cmake); kept in the tree (desktop/icons/), so that
+# building needs no SVG renderer.
 ICON_DIR ?= desktop/icons
 icons:
 	@scripts/install-deps.sh $(ICON_PACKAGES)
-	mkdir -p $(ICON_DIR)
-	for size in $(ICON_SIZES); do \
-		rsvg-convert -w $$size -h $$size -o $(ICON_DIR)/$${size}x$${size}.png web/icon.svg || exit 1; \
-	done
+	cmake -DICON_DIR=$(ICON_DIR) -P cmake/desktop_icons.cmake
 
 # The quiz in this terminal, from the release build: no tests, no test packages,
 # warnings that only warn. Any ending of the quiz ends make quietly (scripts/play.sh).
@@ -140,60 +133,45 @@ test: test-native test-web
 test-native: build windows
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
 	cmake $(BUILD_DIR) -DWINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	cmake --build $(BUILD_DIR)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # The four programs as Windows console programs, cross-built with mingw-w64 (the
-# windows preset), and their zip for Windows users, in $(WINDOWS_DIR)/.
+# windows workflow), and their zip for Windows users, in $(WINDOWS_DIR)/.
 windows:
 	@scripts/install-deps.sh cmake make $(WINDOWS_PACKAGES)
-	cmake --preset windows -B $(WINDOWS_DIR)
-	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	cmake --workflow --preset windows
 
 # The static site: the programs compiled to WebAssembly, the page, xterm.js from npm
-# (installed again only when package-lock.json changes).
-# Emscripten's optimiser finds Debian's acorn through NODE_PATH.
+# (installed again only when package-lock.json changes); the web workflow, with
+# Debian's Emscripten, in build-web/.
 web:
 	@scripts/install-deps.sh $(WEB_PACKAGES)
 	@scripts/install-npm-deps.sh
-	emcmake cmake --preset ci -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
-	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
+	cmake --workflow --preset web
 
 serve: web
 	node web/serve.mjs $(SITE_DIR) $(SERVE_PORT)
 
-# The page in each engine: Debian's Chromium and Firefox ESR headless, driven by
-# puppeteer-core, and WebKitGTK through WebKitWebDriver on its own Xvfb; the
-# native build gives the tests their reference answers and samples. The page's
-# own modules are tested once, in Node.js. A test file fails by its name after its time limit
-# (seconds; each takes a tenth of it or less on a busy machine of two cores).
-UNIT_TEST_LIMIT_S = 60
-BROWSER_TEST_LIMIT_S = 600
+# The page's modules in Node.js, then the page in each engine (BROWSER_ENGINES: chromium
+# firefox webkit): Debian's Chromium and Firefox ESR headless, driven by puppeteer-core,
+# and WebKitGTK through WebKitWebDriver on its own Xvfb; the native build gives the
+# tests their reference answers and samples. UNIT_TEST_LIMIT_S and BROWSER_TEST_LIMIT_S
+# set a test file's time limit (scripts/test-web.sh).
 test-web: web build
 	@scripts/install-deps.sh $(BROWSER_PACKAGES) $(NGINX_TEST_PACKAGES)
-	SITE_DIR=$(SITE_DIR) node tests/web/run_with_time_limit.mjs $(UNIT_TEST_LIMIT_S) tests/web/unit/*.test.mjs
-	@failed=""; for engine in $(BROWSER_ENGINES); do \
-		echo "Browser tests in $$engine"; \
-		SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin BROWSER=$$engine \
-			node tests/web/run_with_time_limit.mjs $(BROWSER_TEST_LIMIT_S) tests/web/*.test.mjs || failed="$$failed $$engine"; \
-	done; [ -z "$$failed" ] || { echo "Browser tests failed in:$$failed" >&2; exit 1; }
+	scripts/test-web.sh $(SITE_DIR) $(BUILD_DIR)/bin
 
+# The native suite with AddressSanitizer and UndefinedBehaviorSanitizer: the sanitize workflow, in build-sanitize/.
 test-sanitize: test-deps
-	cmake --preset ci -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	cmake --workflow --preset sanitize
 
-# Runs each fuzz target for FUZZ_SECONDS, starting from the seeds in fuzz/corpus/;
-# new finds are kept in $(FUZZ_DIR)/corpus/, a crash stops with its input in $(FUZZ_DIR)/.
+# Runs each fuzz target for FUZZ_SECONDS (60), starting from the seeds in fuzz/corpus/: the
+# fuzz workflow, in build-fuzz/; new finds are kept in build-fuzz/corpus/, a crash stops
+# with its input in build-fuzz/.
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)
-	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	for target in $(FUZZ_TARGETS); do \
-		mkdir -p $(FUZZ_DIR)/corpus/$$target && \
-		$(FUZZ_DIR)/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-			-artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target || exit 1; \
-	done
+	cmake --workflow --preset fuzz
 
 # Installs the programs into $(DESTDIR)$(PREFIX)/games, their manual pages
 # into $(DESTDIR)$(PREFIX)/share/man/man6, and the quiz's menu entry, metainfo and
@@ -203,19 +181,11 @@ install: build-release
 
 # A Debian package from a build without tests, with the compiler and linker flags
 # Debian builds its packages with and no others (the package preset), in
-# $(PACKAGE_DIR)/; any lintian error or warning, or a fault of scripts/check-deb.sh, fails the target.
-deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+# build-package/; any lintian error or warning, or a fault of scripts/check-deb.sh,
+# fails the target (scripts/build-deb.sh).
 deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
-	cmake --preset package -B $(PACKAGE_DIR) \
-		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	mandoc -T lint -W warning $(PACKAGE_DIR)/man/quiz.6 $(PACKAGE_DIR)/man/sweep.6
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	rm -f $(PACKAGE_DIR)/*.deb
-	cd $(PACKAGE_DIR) && cpack -G DEB
-	lintian --fail-on error,warning $(PACKAGE_DIR)/*.deb
-	scripts/check-deb.sh $(PACKAGE_DIR)/*.deb
+	scripts/build-deb.sh
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
 bench: build web
@@ -266,4 +236,4 @@ lint:
 	node_modules/.bin/tsc -p tsconfig.json
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(WINDOWS_DIR) build-web build-sanitize build-package build-fuzz
