@@ -9,7 +9,10 @@ import { run } from "node:test";
 import { spec } from "node:test/reporters";
 
 const [limitSeconds, ...files] = process.argv.slice(2);
+// Ends once the report has been written: a file stopped at its limit can leave the browser it
+// started running with this process's output, which would keep it waiting.
 run({ files, timeout: 1000 * Number(limitSeconds), concurrency: Math.max(1, availableParallelism() - 1) })
   .on("test:fail", () => (process.exitCode = 1))
   .compose(new spec())
+  .on("end", () => process.exit())
   .pipe(process.stdout);
