@@ -13,9 +13,15 @@
 set(games_install_dir games)
 set(quiz_installed_name tuperalomina)
 
+# The programs besides the quiz are the sweeps, which share one manual page.
+set(sweep_programs ${TUPERALOMINA_PROGRAMS})
+list(REMOVE_ITEM sweep_programs quiz)
+
 install(PROGRAMS $<TARGET_FILE:quiz> DESTINATION ${games_install_dir} RENAME ${quiz_installed_name})
-install(PROGRAMS $<TARGET_FILE:sweep1> $<TARGET_FILE:sweep2> $<TARGET_FILE:sweep3> DESTINATION ${games_install_dir})
-set(installed_programs ${quiz_installed_name} sweep1 sweep2 sweep3)
+foreach(sweep_program IN LISTS sweep_programs)
+    install(PROGRAMS $<TARGET_FILE:${sweep_program}> DESTINATION ${games_install_dir})
+endforeach()
+set(installed_programs ${quiz_installed_name} ${sweep_programs})
 
 # install(PROGRAMS), which renames the quiz, never strips; so `cmake --install --strip`
 # and CPack strip the installed programs here, as Debian's dh_strip does.
@@ -52,7 +58,7 @@ install_man_page(sweep.6 sweep)
 
 # One page serves the three sweeps; `man sweep1` finds it through a link, as Debian links pages.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
-foreach(sweep_program sweep1 sweep2 sweep3)
+foreach(sweep_program IN LISTS sweep_programs)
     file(CREATE_LINK sweep.6.gz ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz SYMBOLIC)
     install(FILES ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
@@ -95,6 +101,12 @@ set(cpack_environment ${CMAKE_BINARY_DIR}/cpack_environment.cmake)
 file(WRITE ${cpack_environment} "set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})\n")
 set(CPACK_PROJECT_CONFIG_FILE ${cpack_environment})
 
+# The description names the sweeps as a sentence does: "a, b and c".
+set(leading_sweeps ${sweep_programs})
+list(POP_BACK leading_sweeps last_sweep)
+list(JOIN leading_sweeps ", " sweep_programs_text)
+string(APPEND sweep_programs_text " and ${last_sweep}")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tuperalomina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -105,7 +117,7 @@ questions, always in the same order; each is answered with one key press and
 judged at once, with a running count of right answers. The quiz is started
 as tuperalomina, so it installs beside the quiz game of bsdgames.
 
-The package also holds sweep1, sweep2 and sweep3, which each play one short
+The package also holds ${sweep_programs_text}, which each play one short
 two-tone sweep through ALSA's default sound device, as the PC speaker played
 such effects.")
 set(CPACK_PACKAGE_CONTACT "Seed 35f222d5 maintainers <maintainers@users.noreply.c-seed-35f222d5.example>")

@@ -1,23 +1,12 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # The Windows build's download: tuperalomina-VERSION-windows-x86_64.zip with
-# the programs (every executable target of quiz/ and sweep/, stripped when
-# linked), the licence and a short text for Windows users, in one folder.
+# the programs (TUPERALOMINA_PROGRAMS, stripped when linked), the licence and
+# a short text for Windows users, in one folder.
 # Reproducible: Info-ZIP's zip without the extra fields (-X: no access and change
-# times, no owner), the entries in a fixed order, dated SOURCE_DATE_EPOCH in UTC,
-# with fixed permissions, no build path.
+# times, no owner), the entries in a fixed order (the programs' own), dated
+# SOURCE_DATE_EPOCH in UTC, with fixed permissions, no build path.
 find_program(ZIP_PROGRAM zip REQUIRED)
-set(windows_programs)
-foreach(directory quiz sweep)
-    get_property(directory_targets DIRECTORY ${PROJECT_SOURCE_DIR}/${directory} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS directory_targets)
-        get_target_property(target_type ${target} TYPE)
-        if(target_type STREQUAL "EXECUTABLE")
-            list(APPEND windows_programs ${target})
-        endif()
-    endforeach()
-endforeach()
-list(SORT windows_programs)
 
 include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 
@@ -28,7 +17,7 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_BINARY_DIR}
 
 set(stage_commands)
 set(zip_entries)
-foreach(program IN LISTS windows_programs)
+foreach(program IN LISTS TUPERALOMINA_PROGRAMS)
     list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${zip_stage}/${zip_folder}/${program}.exe)
     list(APPEND zip_entries ${zip_folder}/${program}.exe)
 endforeach()
@@ -44,6 +33,6 @@ add_custom_command(OUTPUT ${zip_file}
     COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} touch -d @${SOURCE_DATE_EPOCH} ${zip_entries}
     # The zip's DOS times are local times: UTC, wherever it is built.
     COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -q ${zip_file} ${zip_entries}
-    DEPENDS ${windows_programs} ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/README.txt
+    DEPENDS ${TUPERALOMINA_PROGRAMS} ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/README.txt
     VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${zip_file})

@@ -24,8 +24,6 @@ namespace {
 using namespace control_bytes;
 
 constexpr std::size_t read_line_capacity = 126;
-// The PC gives 0 then scan code 3 for Ctrl+2, which a terminal sends as NUL.
-constexpr std::uint8_t ctrl_2_scan_code = 3;
 // Erasing moves back over a character and blanks it, as the PC's line input does.
 constexpr std::string_view erase_one = "\b \b";
 

@@ -36,6 +36,9 @@ void end_line();
 // key gives 0, and the next call its scan code at once.
 std::uint8_t read_key();
 
+// The scan code after the 0 of Ctrl+2, which a terminal sends as NUL, as on a PC.
+inline constexpr std::uint8_t ctrl_2_scan_code = 3;
+
 // a-z to A-Z; every other byte unchanged.
 constexpr std::uint8_t upper_case(std::uint8_t character) {
     return character >= 'a' && character <= 'z' ? static_cast<std::uint8_t>(character - 'a' + 'A') : character;

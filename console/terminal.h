@@ -32,7 +32,7 @@ void terminal_stop();
 // The character set in which the terminal shows and sends text.
 Charset terminal_charset();
 
-// Columns of the screen; 80 when it does not say.
+// Columns of the screen; the PC's (pc_screen_columns) when it does not say.
 int terminal_width();
 
 // True once after each change of the screen's width, or a stop that may have hidden one.

@@ -4,6 +4,7 @@
 #include "quiz/ask_question.h"
 
 #include "quiz/colored_writers.h"
+#include "quiz/colors.h"
 
 using console::operator""_cp437;
 
@@ -11,15 +12,6 @@ std::int16_t score = 0;
 std::uint8_t last_key = 0;
 
 namespace {
-
-constexpr console::text_color blue = 1;
-constexpr console::text_color green = 2;
-constexpr console::text_color light_blue = 9;
-constexpr console::text_color light_green = 10;
-constexpr console::text_color light_cyan = 11;
-constexpr console::text_color yellow = 14;
-constexpr console::text_color white = 15;
-constexpr console::text_color blinking_red = 132;
 
 constexpr auto header_text = "Kysymys "_cp437;
 constexpr auto rule_text = "──────────"_cp437;

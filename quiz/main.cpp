@@ -4,13 +4,13 @@
 #include "console/console.h"
 #include "quiz/ask_question.h"
 #include "quiz/colored_writers.h"
+#include "quiz/colors.h"
 #include "quiz/question_bank.h"
 
 using console::operator""_cp437;
 
 namespace {
 
-constexpr console::text_color white = 15;
 constexpr auto title = "TUPERALOMINA V1.0"_cp437;
 constexpr auto credits = "Made By: VARTEK & Pelmar"_cp437;
 

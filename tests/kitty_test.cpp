@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/core/screen_size.h"
 #include "tests/harness/environment.h"
 #include "tests/harness/process.h"
 #include "tests/harness/read_file.h"
@@ -37,8 +38,8 @@ using namespace std::chrono_literals;
 constexpr auto wait_limit = 40s;
 constexpr auto poll_interval = 200ms;
 
-constexpr int columns = 80;
-constexpr int rows = 25;
+constexpr int columns = console::pc_screen_columns;
+constexpr int rows = console::pc_screen_rows;
 constexpr std::uint32_t black = 0x000000;
 constexpr std::uint32_t theme_background = 0xFFFFFF;
 

@@ -41,8 +41,6 @@ constexpr std::size_t max_input_bytes = 4000;
 constexpr char interrupt_key = '\x03';
 constexpr char quit_key = '\x1c';
 constexpr char suspend_key = '\x1a';
-// A PC gives Ctrl+2, which a terminal sends as NUL, as 0 then 3.
-constexpr std::uint8_t ctrl_2_scan_code = 3;
 
 constexpr std::string_view right_verdict = "HEY YOUR RIGHT!";
 constexpr std::string_view wrong_verdict = "YOU SUCK!";
@@ -157,7 +155,7 @@ Answers answers_read(std::string_view typed) {
             answers.codes.push_back(key->character);
             answers.second_codes.push_back(false);
             if (key->character == 0) {
-                answers.codes.push_back(key->scan_code != 0 ? key->scan_code : ctrl_2_scan_code);
+                answers.codes.push_back(key->scan_code != 0 ? key->scan_code : console::ctrl_2_scan_code);
                 answers.second_codes.push_back(true);
             }
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/core/screen_kind.h"
+#include "console/core/screen_size.h"
 
 namespace console::fake {
 
@@ -29,7 +30,7 @@ void reset();
 // What the platform is like; set before the services start.
 struct Setup {
     ScreenKind screen_kind = ScreenKind::color;
-    int width_columns = 80;
+    int width_columns = pc_screen_columns;
     // The audio device's rate; nothing: there is no device.
     std::optional<unsigned> audio_rate_hz = 48000;
     // Virtual time each audio_write takes, as a real device's write does.

@@ -29,13 +29,13 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/core/screen_size.h"
 #include "console/linux/timespec.h"
 
 namespace console {
 
 namespace {
 
-constexpr int default_width_columns = 80;
 constexpr int read_chunk_bytes = 256;
 
 // All the edge's state: the signal handlers set its flags, everything else
@@ -190,7 +190,7 @@ int terminal_width() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         return size.ws_col;
     }
-    return default_width_columns;
+    return pc_screen_columns;
 }
 
 bool terminal_resized() {

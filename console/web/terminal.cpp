@@ -4,6 +4,8 @@
 // and its keys the keyboard, through the functions of web_host.js.
 #include "console/terminal.h"
 
+#include "console/core/screen_size.h"
+
 // What each does, and its page side: Imports in host_contract.d.ts.
 extern "C" {
 void web_terminal_write(const char* bytes, unsigned long length);
@@ -16,7 +18,6 @@ void web_terminal_discard_input();
 namespace console {
 
 namespace {
-constexpr int width_columns = 80;
 constexpr int read_chunk_bytes = 256;
 }  // namespace
 
@@ -31,7 +32,7 @@ void terminal_stop() {}
 // The page's terminal takes and sends UTF-8.
 Charset terminal_charset() { return Charset(); }
 
-int terminal_width() { return width_columns; }
+int terminal_width() { return pc_screen_columns; }
 
 bool terminal_resized() { return false; }
 

@@ -16,12 +16,12 @@
 
 #include "console/clock.h"
 #include "console/core/cp437.h"
+#include "console/core/screen_size.h"
 
 namespace console {
 
 namespace {
 
-constexpr int default_width_columns = 80;
 constexpr DWORD records_per_read = 64;
 constexpr char32_t replacement = U'?';
 // The control key's character in a console that hands Ctrl+C over as a key.
@@ -262,7 +262,7 @@ int terminal_width() {
     if (GetConsoleScreenBufferInfo(console_input.output, &info)) {
         return info.srWindow.Right - info.srWindow.Left + 1;
     }
-    return default_width_columns;
+    return pc_screen_columns;
 }
 
 // The console wraps its text itself.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/core/screen_size.h"
 #include "tests/harness/environment.h"
 #include "tests/harness/process.h"
 #include "tests/harness/stream_reader.h"
@@ -37,8 +38,8 @@ enum class Keyboard {
 
 class PtySession {
 public:
-    static constexpr int rows = 25;
-    static constexpr int columns = 80;
+    static constexpr int rows = console::pc_screen_rows;
+    static constexpr int columns = console::pc_screen_columns;
 
     // Starts the program in a new terminal of `rows` by `columns` in the
     // cooked mode of a shell, with TERM=xterm-256color and then the changes given.
