@@ -43,7 +43,7 @@ protected:
         write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
         session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
         ASSERT_TRUE(wait_until_drawn([&] { return shows("[0]$"); }, start_limit)) << "no prompt in ansi-term:\n"
-                                                                                    << screen().screen_text();
+                                                                                  << screen().screen_text();
     }
 
     static void write_script(const std::filesystem::path& path, const std::string& body) {
