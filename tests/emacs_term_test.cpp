@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,8 @@ protected:
         const auto emacs = directory_.path() / "emacs.sh";
         write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
         session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
-        ASSERT_TRUE(session_->wait_for_text("[0]$", start_limit)) << "no prompt in ansi-term:\n"
-                                                                  << screen().screen_text();
+        ASSERT_TRUE(wait_until_drawn([&] { return shows("[0]$"); }, start_limit)) << "no prompt in ansi-term:\n"
+                                                                                  << screen().screen_text();
     }
 
     static void write_script(const std::filesystem::path& path, const std::string& body) {
@@ -81,10 +82,20 @@ protected:
         return -1;
     }
 
-    // Types `keys` and waits for `text` to show.
+    bool shows(std::string_view text) const { return row_of(text) != -1; }
+
+    // Waits until the condition holds on a screen that Emacs has finished
+    // drawing. Emacs hides the cursor while it redraws and flushes its output
+    // every 17 rows, so a screen read in between shows new rows above the
+    // old ones; it shows the cursor again when the frame is complete.
+    bool wait_until_drawn(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        return session_->wait_until([&] { return screen().cursor_visible() && condition(); }, limit);
+    }
+
+    // Types `keys` and waits for `text` to show in a finished frame.
     void type_until(std::string_view keys, std::string_view text) {
         session_->type(keys);
-        ASSERT_TRUE(session_->wait_for_text(text, step_limit))
+        ASSERT_TRUE(wait_until_drawn([&] { return shows(text); }, step_limit))
             << "no \"" << text << "\" after typing " << testing::PrintToString(std::string(keys)) << ":\n"
             << screen().screen_text();
     }
@@ -129,7 +140,7 @@ TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
     ASSERT_TRUE(session_->wait_until(quiz_takes_keys, step_limit)) << "the quiz did not go on:\n"
                                                                    << screen().screen_text();
     type_until("1", "Kysymys 3");  // wrong: the verdict blinks, and the count after it
-    EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!"));
+    EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!")) << screen().screen_text();
     expect_on_black("YOU SUCK!");
     expect_on_black("Tyypillä on about 1");
     expect_on_black("Kysymys 3");
@@ -143,7 +154,7 @@ TEST_F(EmacsTerm, TheNormalEndLeavesThePromptBelowTheCredits) {
     type_until(program_path("quiz") + "\r", "3) ");
     type_until(right_answers(), "Made By");
     session_->type("\r");
-    ASSERT_TRUE(session_->wait_until([&] { return row_of("[0]$") > row_of("Made By"); }, step_limit))
+    ASSERT_TRUE(wait_until_drawn([&] { return row_of("[0]$") > row_of("Made By"); }, step_limit))
         << "no prompt after the end:\n"
         << screen().screen_text();
     expect_on_black("Made By: VARTEK & Pelmar");

@@ -130,7 +130,8 @@ TEST(WindowsQuiz, WholeRunTypedAheadEndsWithZeroAndTheConsoleGivenBack) {
     PtySession quiz(wine_command("console_probe", {"quiz.exe"}), wine_environment());
     wait_for_question(quiz, "3) Ateenassa");
     quiz.type(wrong_answers());
-    ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", wine_limit));
+    // A key lost leaves the quiz waiting at a question; a slow run, further on each time.
+    ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", wine_limit)) << quiz.screen().screen_text();
     const std::vector<std::string> lines = quiz.screen().all_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Kysymys 60"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Tyypillä on about 0 oikeeta vastausta."), lines.end());

@@ -43,6 +43,9 @@ VtermScreen::VtermScreen(int rows, int columns, bool utf8)
     callbacks.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
         return push_scrolled_line(cols, cells, user);
     };
+    callbacks.settermprop = [](VTermProp property, VTermValue* value, void* user) {
+        return set_property(property, value, user);
+    };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
 }
@@ -81,6 +84,13 @@ int VtermScreen::push_scrolled_line(int columns, const void* cells, void* self) 
         line.push_back(to_screen_cell(vterm_cells[column]));
     }
     static_cast<VtermScreen*>(self)->scrolled_lines_.push_back(::row_text(line));
+    return 1;
+}
+
+int VtermScreen::set_property(int property, const void* value, void* self) {
+    if (property == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<VtermScreen*>(self)->cursor_visible_ = static_cast<const VTermValue*>(value)->boolean != 0;
+    }
     return 1;
 }
 

@@ -40,10 +40,14 @@ public:
     ScreenCell pen() const;
     int cursor_row() const;
     int cursor_column() const;
+    // Shown (DECTCEM): a program that hides the cursor while it redraws, as
+    // Emacs does, has finished drawing when it shows it again.
+    bool cursor_visible() const { return cursor_visible_; }
 
 private:
     ScreenRow row_cells(int row) const;
     static int push_scrolled_line(int columns, const void* cells, void* self);
+    static int set_property(int property, const void* value, void* self);
 
     int rows_;
     int columns_;
@@ -52,4 +56,5 @@ private:
     VTermScreen* screen_;
     std::vector<std::string> scrolled_lines_;
     std::string unfinished_character_;
+    bool cursor_visible_ = true;
 };
