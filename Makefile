@@ -46,7 +46,7 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 BROWSER_ENGINES = chromium firefox webkit
-# For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
+# For `make test-web` too: Debian's nginx, which the tests run with web/server/nginx.conf.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
@@ -160,7 +160,7 @@ web:
 	NODE_PATH="$$(dirname "$$(dpkg -L node-acorn | grep -m1 '/acorn$$')")" cmake --build $(WEB_DIR) -j $(JOBS)
 
 serve: web
-	node web/serve.mjs $(SITE_DIR) $(SERVE_PORT)
+	node web/server/serve.mjs $(SITE_DIR) $(SERVE_PORT)
 
 # The page in each engine: Debian's Chromium and Firefox ESR headless, driven by
 # puppeteer-core, and WebKitGTK through WebKitWebDriver on its own Xvfb; the

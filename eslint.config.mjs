@@ -18,10 +18,7 @@ export default [
   { files: ["web/service_worker.js"], languageOptions: { sourceType: "script", globals: globals.serviceworker } },
   // Node.js programs; the tests and tools also hand functions to the page, which run there.
   {
-    files: [
-      "web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/minify_glue.mjs", "web/stamp_build.mjs",
-      "tests/web/**", "bench/**", "scripts/**",
-    ],
+    files: ["web/server/**", "web/tools/**", "tests/web/**", "bench/**", "scripts/**"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   // The browser edges' page side: an Emscripten library, with the names Emscripten's glue gives it.

@@ -17,7 +17,7 @@ import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach } from "node:test";
 import puppeteer from "puppeteer-core";
 
-import { serveSite } from "../../web/serve.mjs";
+import { serveSite } from "../../web/server/serve.mjs";
 import { startWebKit } from "./webdriver.mjs";
 
 const projectDir = new URL("../..", import.meta.url).pathname;
@@ -194,7 +194,7 @@ export async function servedCopy() {
       }
       const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js" && file !== "index.html");
       execFileSync(process.execPath, [
-        join(projectDir, "web/stamp_build.mjs"),
+        join(projectDir, "web/tools/stamp_build.mjs"),
         join(projectDir, "web/service_worker.js"),
         worker,
         indexHtml,

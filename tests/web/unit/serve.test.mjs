@@ -16,9 +16,9 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
 
-import { contentSecurityPolicy, serveSite } from "../../../web/serve.mjs";
+import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
 
-const serveScript = new URL("../../../web/serve.mjs", import.meta.url).pathname;
+const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 const indexHtml = new URL("../../../web/index.html", import.meta.url).pathname;
 // Generous for a busy machine of two cores; every test fails by name past it.
 const timeout = 60_000;

@@ -5,14 +5,14 @@
 // that changes any file changes the worker, and so makes the browser install
 // it and its new copy of the site; the page asks for its programs' files by
 // the same id. The page is digested as it is before its stamp.
-// Usage: node web/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...
+// Usage: node web/tools/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 
 const [workerSource, workerOutput, pageSource, pageOutput, ...siteFiles] = process.argv.slice(2);
 if (siteFiles.length === 0) {
-  console.error("usage: node web/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...");
+  console.error("usage: node web/tools/stamp_build.mjs WORKER_SOURCE WORKER_OUTPUT PAGE_SOURCE PAGE_OUTPUT SITE_FILE...");
   process.exit(2);
 }
 const placeholder = '"SITE_DIGEST"';

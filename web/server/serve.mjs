@@ -4,7 +4,7 @@
 // with its type, the copy the build compressed for the browser's
 // Accept-Encoding, validators so that a browser revalidates instead of
 // downloading again, and the page's security headers on every answer.
-// `node web/serve.mjs SITE_DIR [PORT]` prints the address; the browser tests
+// `node web/server/serve.mjs SITE_DIR [PORT]` prints the address; the browser tests
 // and the bench start it from their own code. Conditional requests, ranges
 // and the file's streaming come from `send`, the choice among the compressed
 // copies from `negotiator`; which file a path names, and that it lies in the
@@ -156,7 +156,7 @@ export async function serveSite(siteDir, port = 0) {
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [siteDir, port = "8000"] = process.argv.slice(2);
   if (!siteDir) {
-    console.error("usage: node web/serve.mjs SITE_DIR [PORT]");
+    console.error("usage: node web/server/serve.mjs SITE_DIR [PORT]");
     process.exit(2);
   }
   if (!/^\d{1,5}$/.test(port) || Number(port) > 65535) {

@@ -7,17 +7,18 @@
 // compression passes take some 5 KiB more off its brotli. Any warning fails
 // the build, as the compilers' do. DEPFILE names the files read,
 // for the build to know when to run this again.
-// Usage: node web/minify.mjs SITE_DIR DEPFILE
+// Usage: node web/tools/minify.mjs SITE_DIR DEPFILE
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
 import { minify } from "terser";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const sourceDir = fileURLToPath(new URL(".", import.meta.url));
+// The page's sources: the folder above this one of its build steps.
+const sourceDir = fileURLToPath(new URL("..", import.meta.url));
 const [siteDir, depfile] = process.argv.slice(2);
 if (!depfile) {
-  console.error("usage: node web/minify.mjs SITE_DIR DEPFILE");
+  console.error("usage: node web/tools/minify.mjs SITE_DIR DEPFILE");
   process.exit(2);
 }
 
