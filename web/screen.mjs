@@ -38,7 +38,8 @@ function estimatedFontSize(box) {
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
 
 export class Screen {
-  constructor(element) {
+  // `element`: the box the terminal fills; `contrastSwitch`: the button that chooses the palette.
+  constructor(element, contrastSwitch) {
     this.element = element;
     this.terminal = new Terminal({
       cols: columns,
@@ -55,7 +56,7 @@ export class Screen {
       allowProposedApi: true,
     });
     // The PC's colours, or brighter ones where more contrast is asked for; set before open() draws.
-    followPalette((palette) => {
+    followPalette(contrastSwitch, (palette) => {
       this.terminal.options.theme = palette;
     });
     reducedMotion.addEventListener("change", () => {

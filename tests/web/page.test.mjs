@@ -3,6 +3,8 @@
 // The page around the programs: keys typed while loading, a huge paste, a
 // background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
+import { rmSync } from "node:fs";
+import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import { bytesPerTurn } from "../../web/run.mjs";
@@ -18,6 +20,7 @@ import {
   referenceSamples,
   rightAnswers,
   screenLines,
+  servedCopy,
   textContent,
   useBrowser,
   waitForLine,
@@ -202,4 +205,26 @@ describe("the page", () => {
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
     assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });
+
+  // The site without one of the program's files, as a server that lost it would answer: 404.
+  for (const missing of ["sweep1.js", "sweep1.wasm"]) {
+    test(`a start whose ${missing} fails to load says so, and another program still starts`, async () => {
+      const site = await servedCopy();
+      try {
+        for (const file of [missing, `${missing}.gz`, `${missing}.br`]) {
+          rmSync(join(site.copy, file));
+        }
+        const page = await newPage(session);
+        await page.goto(`${site.url}#sweep1`);
+        await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
+        assert.match(await textContent(page, "#status"), /^sweep1: ei käynnistynyt \/ could not start: /);
+        assert.equal(await exitCode(page), null);
+        await page.click('a[href="#sweep2"]');
+        await waitUntil(page, () => window.tuperalomina.lastRun.name === "sweep2");
+        assert.equal(await exitCode(page), 0);
+      } finally {
+        site.close();
+      }
+    });
+  }
 });
