@@ -18,8 +18,12 @@
 namespace console {
 
 // The PC's text blink, on and off about twice a second, for a screen that
-// draws blinking itself. The page's copies: web/blink_addon.mjs and web/style.css.
+// draws blinking itself; the build hands it to the page (web/CMakeLists.txt).
 inline constexpr int pc_blink_period_ms = 460;
+
+// The PC's text screen, which the page's terminal has too (the build hands it over).
+inline constexpr int pc_screen_columns = 80;
+inline constexpr int pc_screen_rows = 25;
 
 // First call: what the screen can show, its width, and the character set its text is written in.
 void screen_start(ScreenKind kind, int width_columns, const Charset& charset);

@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The page: one screen for the four programs, started from their links
+// The page: one screen for the programs, started from their links
 // (#quiz, #sweep1, ...). This module wires the page's controls, the address
 // and focus to the screen and the starts.
+import { programNames } from "build-facts";
+
 import { unlockAudio } from "./audio.mjs";
 import { textOfKeys } from "./key_queue.mjs";
 import { ProgramLoader } from "./program_loader.mjs";
 import { Screen } from "./screen.mjs";
 import { Starter } from "./starter.mjs";
 import { TestInterface } from "./test_interface.mjs";
-
-const programNames = ["quiz", "sweep1", "sweep2", "sweep3"];
 
 const encoder = new TextEncoder();
 const screen = new Screen(document.getElementById("terminal"), document.getElementById("contrast-switch"));

@@ -185,7 +185,8 @@ export async function servedCopy() {
     },
     newBuild() {
       const indexHtml = join(copy, "index.html");
-      const page = readFileSync(join(projectDir, "web/index.html"), "utf8");
+      // The page as the build has it before its stamp.
+      const page = readFileSync(indexHtml, "utf8").replace(/(<meta name="build" content=)"[^"]*"/, '$1"SITE_DIGEST"');
       writeFileSync(indexHtml, page.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
       const worker = join(copy, "service_worker.js");
       for (const changed of [indexHtml, worker]) {
