@@ -3,7 +3,7 @@
 // The page around the programs: keys typed while loading, a huge paste, a
 // background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
+import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
@@ -206,13 +206,20 @@ describe("the page", () => {
     assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });
 
-  // The site without one of the program's files, as a server that lost it would answer: 404.
-  for (const missing of ["sweep1.js", "sweep1.wasm"]) {
-    test(`a start whose ${missing} fails to load says so, and another program still starts`, async () => {
+  // A program's file that the server has lost (404), or that is not the program's; a glue that is
+  // not there at all is not among them, as Firefox reports the failed load as a script error.
+  for (const [fault, file, content] of [
+    ["whose sweep1.wasm is missing", "sweep1.wasm", null],
+    ["whose sweep1.js starts no program", "sweep1.js", "export default null;"],
+  ]) {
+    test(`a start ${fault} says so, and another program still starts`, async () => {
       const site = await servedCopy();
       try {
-        for (const file of [missing, `${missing}.gz`, `${missing}.br`]) {
-          rmSync(join(site.copy, file));
+        for (const copy of [file, `${file}.gz`, `${file}.br`]) {
+          rmSync(join(site.copy, copy));
+        }
+        if (content !== null) {
+          writeFileSync(join(site.copy, file), content);
         }
         const page = await newPage(session);
         await page.goto(`${site.url}#sweep1`);
