@@ -44,7 +44,7 @@ SITE_DIR = build-web/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
-# For `make test-web` too: Debian's nginx, which the tests run with web/nginx.conf.
+# For `make test-web` too: Debian's nginx, which the tests run with the nginx block the build writes.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
@@ -151,7 +151,7 @@ web:
 	cmake --workflow --preset web
 
 serve: web
-	node web/serve.mjs $(SITE_DIR) $(SERVE_PORT)
+	node web/server/serve.mjs $(SITE_DIR) $(SERVE_PORT)
 
 # The page's modules in Node.js, then the page in each engine (BROWSER_ENGINES: chromium
 # firefox webkit): Debian's Chromium and Firefox ESR headless, driven by puppeteer-core,

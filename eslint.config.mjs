@@ -12,16 +12,13 @@ export default [
   { rules: { eqeqeq: ["error", "smart"] } },
   // The modules declare with let and const; the classic scripts keep the older forms.
   { files: ["**/*.mjs", "web/app.js"], rules: { "no-var": "error", "prefer-const": "error" } },
-  // The page's modules, and its classic scripts: boot.js runs before the modules, the service worker apart.
+  // The page's modules, and its classic scripts: boot.js (a module the build makes one) runs before the
+  // modules, the service worker apart.
   { files: ["web/**"], languageOptions: { globals: globals.browser } },
-  { files: ["web/boot.js"], languageOptions: { sourceType: "script" } },
   { files: ["web/service_worker.js"], languageOptions: { sourceType: "script", globals: globals.serviceworker } },
   // Node.js programs; the tests and tools also hand functions to the page, which run there.
   {
-    files: [
-      "web/serve.mjs", "web/precompress.mjs", "web/minify.mjs", "web/minify_glue.mjs", "web/stamp_build.mjs",
-      "tests/web/**", "bench/**", "scripts/**",
-    ],
+    files: ["web/server/**", "web/tools/**", "tests/web/**", "bench/**", "scripts/**"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   // The browser edges' page side: an Emscripten library, with the names Emscripten's glue gives it.

@@ -292,7 +292,7 @@ function printKeyTimes({ ours, floor }) {
 const session = await startBrowser();
 try {
   const version = engine === "webkit" ? "WebKitGTK" : await session.browser.browser.version();
-  console.log(`Browser build in ${version}, headless, served by web/serve.mjs on localhost\n`);
+  console.log(`Browser build in ${version}, headless, served by web/server/serve.mjs on localhost\n`);
   if (engine === "chromium") {
     await firstVisitFigures(session);
     await lighthouseFigures(session);

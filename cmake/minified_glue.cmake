@@ -11,7 +11,7 @@ function(minify_web_glue)
     find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
     foreach(target IN LISTS ARGN)
         add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/minify_glue.mjs $<TARGET_FILE:${target}>
+            COMMAND ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/tools/minify_glue.mjs $<TARGET_FILE:${target}>
             VERBATIM)
     endforeach()
 endfunction()

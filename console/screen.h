@@ -18,7 +18,7 @@
 namespace console {
 
 // The PC's text blink, on and off about twice a second, for a screen that
-// draws blinking itself. The page's copies: web/blink_addon.mjs and web/style.css.
+// draws blinking itself; the build hands it to the page (web/CMakeLists.txt).
 inline constexpr int pc_blink_period_ms = 460;
 
 // First call: what the screen can show, its width, and the character set its text is written in.

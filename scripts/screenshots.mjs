@@ -9,7 +9,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { serveSite } from "../web/serve.mjs";
+import { serveSite } from "../web/server/serve.mjs";
 import { newPage, openQuiz, rightAnswers, startBrowser, waitForLine, waitUntil } from "../tests/web/browser.mjs";
 
 const outputDir = process.argv[2];

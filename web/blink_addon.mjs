@@ -3,10 +3,9 @@
 // An xterm.js addon that draws blinking text: xterm.js keeps the blink
 // attribute but does not draw it, so each run of blinking cells gets a
 // decoration in the background colour that comes and goes, all in one phase,
-// as the PC's blinking text did. style.css gives it its animation.
-
-// The PC's text blink: on and off about twice a second (the period is also in style.css, and in console/screen.h for the Windows console).
-const blinkPeriodMs = 460;
+// as the PC's blinking text did. style.css gives it its animation, this its
+// period: the PC's, the C++'s pc_blink_period_ms, handed over by the build.
+import { blinkPeriodMs } from "build-facts";
 
 export class BlinkAddon {
   activate(terminal) {
@@ -60,6 +59,7 @@ export class BlinkAddon {
     const decoration = marker && this.terminal.registerDecoration({ marker, x, width, layer: "top" });
     decoration?.onRender((element) => {
       element.classList.add("blink-off");
+      element.style.animationDuration = `${blinkPeriodMs}ms`;
       element.style.animationDelay = `-${performance.now() % blinkPeriodMs}ms`;
     });
   }

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Runs before the page's modules: keeps the keys pressed until app.js takes
 // them, and says what to do where modules cannot load at all (from file://).
+// The build makes it a classic script, with the programs' names of its build.
+import { programNames } from "build-facts";
+
 window.keysBeforeStart = [];
 addEventListener("keydown", function (event) {
   if (window.keysBeforeStart && !event.ctrlKey && !event.altKey && !event.metaKey) {
@@ -17,11 +20,11 @@ window.buildFileUrl = function (file) {
 };
 
 // The program the address names is fetched and compiled now, beside the page's
-// modules, not once they have run; app.js, which has the same four names, takes it from here.
+// modules, not once they have run; app.js takes it from here.
 window.earlyProgram = null;
 (function () {
   var name = location.hash.slice(1);
-  if (location.protocol !== "file:" && /^(quiz|sweep[123])$/.test(name) && window.WebAssembly && WebAssembly.compileStreaming) {
+  if (location.protocol !== "file:" && programNames.indexOf(name) >= 0 && window.WebAssembly && WebAssembly.compileStreaming) {
     var glue = document.createElement("link");
     glue.rel = "modulepreload";
     glue.href = window.buildFileUrl(name + ".js");

@@ -21,11 +21,10 @@ export const highContrastPalette = {
 };
 
 // Calls `apply(palette)` with the palette in force now, and again at each change: the
-// high-contrast one while the system asks for more contrast, until the page's switch
-// (#contrast-switch, a toggle button) is pressed to choose for itself.
-export function followPalette(apply) {
+// high-contrast one while the system asks for more contrast, until `toggle`, the page's switch
+// (a toggle button, whose aria-pressed this keeps), is pressed to choose for itself.
+export function followPalette(toggle, apply) {
   const moreContrast = matchMedia("(prefers-contrast: more)");
-  const toggle = document.getElementById("contrast-switch");
   // The switch's choice once pressed (true: high contrast); until then the system's.
   let chosen = null;
   const update = () => {

@@ -3,12 +3,12 @@
 // The screen: one xterm.js terminal for all runs, in the PC's colours (or brighter ones) and
 // font, with blinking text drawn by its addon, sized to fit its box down to a legible font, and
 // scrolled in its box below that.
+import { Terminal } from "@xterm/xterm";
+import { screenColumns as columns, screenRows as rows } from "build-facts";
+
 import { BlinkAddon } from "./blink_addon.mjs";
 import { followPalette } from "./palette.mjs";
-import { Terminal } from "@xterm/xterm";
 
-const columns = 80;
-const rows = 25;
 const fontFamily = '"CP437 DejaVu Sans Mono", monospace';
 // Until the PC font is there: the terminal measures its cells only when the family changes.
 const fallbackFontFamily = "monospace";
@@ -38,7 +38,8 @@ function estimatedFontSize(box) {
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
 
 export class Screen {
-  constructor(element) {
+  // `element`: the box the terminal fills; `contrastSwitch`: the button that chooses the palette.
+  constructor(element, contrastSwitch) {
     this.element = element;
     this.terminal = new Terminal({
       cols: columns,
@@ -55,7 +56,7 @@ export class Screen {
       allowProposedApi: true,
     });
     // The PC's colours, or brighter ones where more contrast is asked for; set before open() draws.
-    followPalette((palette) => {
+    followPalette(contrastSwitch, (palette) => {
       this.terminal.options.theme = palette;
     });
     reducedMotion.addEventListener("change", () => {

@@ -4,7 +4,7 @@
 // with no network, or with one that never answers: each of the site's files
 // is answered from the copy at once, with no wait on the network. A new build
 // comes as a new worker, since the build stamps this file with a digest of the
-// site's files: the browser checks this file at each visit, installs the new
+// site's files (and with their names): the browser checks this file at each visit, installs the new
 // worker with a whole new copy beside the old one, and pages opened from then
 // on use it. A page never mixes two builds: each keeps being answered from the
 // copy of the build it was opened with, and a build's copy goes once no open
@@ -15,12 +15,8 @@ const cacheName = `${buildPrefix}${siteDigest}`;
 // Which build's copy each open page (a client, by its id) is answered from, kept in
 // the Cache API as the worker itself may be stopped and started again at any time.
 const pagesCacheName = "pages";
-// Every file of the site but this one and the precompressed copies.
-const siteFiles = [
-  "./", "index.html", "boot.js", "app.js", "style.css", "cp437-text.woff2", "cp437-rest.woff2", "icon.svg",
-  "manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
-  "quiz.js", "quiz.wasm", "sweep1.js", "sweep1.wasm", "sweep2.js", "sweep2.wasm", "sweep3.js", "sweep3.wasm",
-];
+// Every file of the site but this one and the precompressed copies, from the build's list of them.
+const siteFiles = ["SITE_FILES"];
 
 function pageKey(clientId) {
   return new Request(new URL(`pages/${encodeURIComponent(clientId)}`, self.registration.scope));

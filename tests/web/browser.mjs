@@ -17,7 +17,7 @@ import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach } from "node:test";
 import puppeteer from "puppeteer-core";
 
-import { serveSite } from "../../web/serve.mjs";
+import { serveSite } from "../../web/server/serve.mjs";
 import { startWebKit } from "./webdriver.mjs";
 
 const projectDir = new URL("../..", import.meta.url).pathname;
@@ -185,7 +185,8 @@ export async function servedCopy() {
     },
     newBuild() {
       const indexHtml = join(copy, "index.html");
-      const page = readFileSync(join(projectDir, "web/index.html"), "utf8");
+      // The page as the build has it before its stamp.
+      const page = readFileSync(indexHtml, "utf8").replace(/(<meta name="build" content=)"[^"]*"/, '$1"SITE_DIGEST"');
       writeFileSync(indexHtml, page.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
       const worker = join(copy, "service_worker.js");
       for (const changed of [indexHtml, worker]) {
@@ -194,7 +195,7 @@ export async function servedCopy() {
       }
       const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js" && file !== "index.html");
       execFileSync(process.execPath, [
-        join(projectDir, "web/stamp_build.mjs"),
+        join(projectDir, "web/tools/stamp_build.mjs"),
         join(projectDir, "web/service_worker.js"),
         worker,
         indexHtml,

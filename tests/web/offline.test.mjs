@@ -3,7 +3,7 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
@@ -46,13 +46,6 @@ describe("the site offline and installed", () => {
         [200, "image/png", "image/png"],
       ],
     });
-  });
-
-  test("the service worker keeps every file of the site", () => {
-    const source = readFileSync(join(siteDir, "service_worker.js"), "utf8");
-    const kept = JSON.parse(source.match(/const siteFiles = (\[[^\]]*\]);/)[1].replace(/,\s*\]/, "]"));
-    const files = readdirSync(siteDir).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js");
-    assert.deepEqual(kept.filter((file) => file !== "./").sort(), files.sort());
   });
 
   test("after a first visit the quiz plays with no network", { skip: !can.goOffline && noOffline }, async () => {

@@ -3,6 +3,8 @@
 // The page around the programs: keys typed while loading, a huge paste, a
 // background tab, a second start, restarts, and what it does where it cannot work.
 import assert from "node:assert/strict";
+import { rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import { bytesPerTurn } from "../../web/run.mjs";
@@ -18,6 +20,7 @@ import {
   referenceSamples,
   rightAnswers,
   screenLines,
+  servedCopy,
   textContent,
   useBrowser,
   waitForLine,
@@ -202,4 +205,33 @@ describe("the page", () => {
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
     assert.match(await textContent(page, "#status"), /no WebAssembly/);
   });
+
+  // A program's file that the server has lost (404), or that is not the program's; a glue that is
+  // not there at all is not among them, as Firefox reports the failed load as a script error.
+  for (const [fault, file, content] of [
+    ["whose sweep1.wasm is missing", "sweep1.wasm", null],
+    ["whose sweep1.js starts no program", "sweep1.js", "export default null;"],
+  ]) {
+    test(`a start ${fault} says so, and another program still starts`, async () => {
+      const site = await servedCopy();
+      try {
+        for (const copy of [file, `${file}.gz`, `${file}.br`]) {
+          rmSync(join(site.copy, copy));
+        }
+        if (content !== null) {
+          writeFileSync(join(site.copy, file), content);
+        }
+        const page = await newPage(session);
+        await page.goto(`${site.url}#sweep1`);
+        await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
+        assert.match(await textContent(page, "#status"), /^sweep1: ei käynnistynyt \/ could not start: /);
+        assert.equal(await exitCode(page), null);
+        await page.click('a[href="#sweep2"]');
+        await waitUntil(page, () => window.tuperalomina.lastRun.name === "sweep2");
+        assert.equal(await exitCode(page), 0);
+      } finally {
+        site.close();
+      }
+    });
+  }
 });

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// web/nginx.conf in Debian's nginx, on a loopback port with a prefix of its own:
+// The nginx block the build writes (web/server/nginx.conf.in with the site's policy, beside
+// SITE_DIR) in Debian's nginx, on a loopback port with a prefix of its own:
 // each file of a small site and of the built site (SITE_DIR) with the type and
-// headers web/serve.mjs sends, the gzip copies, revalidation, and 404's headers.
+// headers web/server/serve.mjs sends, the gzip copies, revalidation, and 404's headers.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -10,13 +11,14 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, w
 import { request } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { brotliCompressSync, gunzipSync, gzipSync } from "node:zlib";
 
-import { contentSecurityPolicy, serveSite } from "../../../web/serve.mjs";
+import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
 
-const config = readFileSync(new URL("../../../web/nginx.conf", import.meta.url), "utf8");
+const builtConfig = join(dirname(process.env.SITE_DIR || new URL("../../../build-web/site", import.meta.url).pathname), "nginx.conf");
+const config = readFileSync(builtConfig, "utf8");
 const timeout = 60_000;
 
 // Made readable by all, for nginx's workers, which run as nobody when the test runs as root.
@@ -66,9 +68,9 @@ async function freePort() {
 // http block with Debian's nginx.conf settings that bear on it (mime.types, gzip on).
 function nginxConfig(prefix, siteDir, port) {
   let serverBlock = config.replace(/^\s*root .*;$/m, `    root ${resolve(siteDir)};`);
-  assert.notEqual(serverBlock, config, "web/nginx.conf sets root");
+  assert.notEqual(serverBlock, config, "the nginx block sets root");
   const listens = /^\s*listen .*;\n/gm;
-  assert.match(serverBlock, listens, "web/nginx.conf sets listen");
+  assert.match(serverBlock, listens, "the nginx block sets listen");
   serverBlock = serverBlock.replace(listens, "").replace("server {\n", `server {\n    listen 127.0.0.1:${port};\n`);
   const temp = ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((name) => `${name}_temp_path ${prefix}/${name};`);
   return [
@@ -131,7 +133,7 @@ function assertSecurityHeaders(response, what) {
 }
 
 for (const [what, siteDir] of [["a small site", site], ["the built site", process.env.SITE_DIR]]) {
-  describe(`web/nginx.conf in Debian's nginx, over ${what}`, { skip: !siteDir && "SITE_DIR is not set" }, () => {
+  describe(`The site's nginx block in Debian's nginx, over ${what}`, { skip: !siteDir && "SITE_DIR is not set" }, () => {
     let nginx;
     let served;
     before(async () => {
@@ -159,7 +161,7 @@ for (const [what, siteDir] of [["a small site", site], ["the built site", proces
   });
 }
 
-describe("web/nginx.conf in Debian's nginx, what it adds to a file", () => {
+describe("The site's nginx block in Debian's nginx, what it adds to a file", () => {
   let nginx;
   before(async () => (nginx = await startNginx(site)));
   after(() => nginx?.stop());

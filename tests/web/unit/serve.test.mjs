@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import fs, {
-  chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, symlinkSync, unlinkSync, writeFileSync,
+  chmodSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, unlinkSync, writeFileSync,
 } from "node:fs";
 import { request } from "node:http";
 import { connect } from "node:net";
@@ -16,10 +16,9 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
 
-import { contentSecurityPolicy, serveSite } from "../../../web/serve.mjs";
+import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
 
-const serveScript = new URL("../../../web/serve.mjs", import.meta.url).pathname;
-const indexHtml = new URL("../../../web/index.html", import.meta.url).pathname;
+const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 // Generous for a busy machine of two cores; every test fails by name past it.
 const timeout = 60_000;
 
@@ -350,11 +349,6 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     assert.equal((await fetchRaw(url, "/index.html")).status, 200, "the server goes on");
     assert.match(stderr, /^(serve: [^\n]*(EMFILE|too many open files)[^\n]*\n)+$/i);
   });
-});
-
-test("the header's policy is the page's own, and forbids framing", () => {
-  const meta = readFileSync(indexHtml, "utf8").match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1];
-  assert.equal(contentSecurityPolicy, `${meta}; frame-ancestors 'none'`);
 });
 
 // The command's exit code and output, or a failure if it starts serving.

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: MIT
 // Minifies a program's Emscripten glue in place with esbuild, once the link has
 // written it, as minify.mjs does the page's own scripts. Any warning fails the build.
-// Usage: node web/minify_glue.mjs GLUE_JS
+// Usage: node web/tools/minify_glue.mjs GLUE_JS
 import { transform } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
 
 const [glue] = process.argv.slice(2);
 if (!glue) {
-  console.error("usage: node web/minify_glue.mjs GLUE_JS");
+  console.error("usage: node web/tools/minify_glue.mjs GLUE_JS");
   process.exit(2);
 }
 const result = await transform(readFileSync(glue, "utf8"), {

@@ -4,11 +4,12 @@
 // with its type, the copy the build compressed for the browser's
 // Accept-Encoding, validators so that a browser revalidates instead of
 // downloading again, and the page's security headers on every answer.
-// `node web/serve.mjs SITE_DIR [PORT]` prints the address; the browser tests
+// `node web/server/serve.mjs SITE_DIR [PORT]` prints the address; the browser tests
 // and the bench start it from their own code. Conditional requests, ranges
 // and the file's streaming come from `send`, the choice among the compressed
 // copies from `negotiator`; which file a path names, and that it lies in the
 // site once its links are followed, is decided here.
+import { readFileSync } from "node:fs";
 import { realpath, stat } from "node:fs/promises";
 import { STATUS_CODES, createServer } from "node:http";
 import { extname, join, sep } from "node:path";
@@ -17,11 +18,10 @@ import { pathToFileURL } from "node:url";
 import Negotiator from "negotiator";
 import send from "send";
 
-// The policy of index.html's <meta>, and what only a header can say: no framing by other sites.
-export const contentSecurityPolicy =
-  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; " +
-  "object-src 'none'; base-uri 'none'; require-trusted-types-for 'script'; trusted-types service-worker; " +
-  "frame-ancestors 'none'";
+// The policy of index.html's <meta>, and what only a header can say (no framing by other sites),
+// as the build writes them into the page and the nginx block.
+const policy = JSON.parse(readFileSync(new URL("../content_security_policy.json", import.meta.url), "utf8"));
+export const contentSecurityPolicy = `${policy.page}; ${policy.headerOnly}`;
 
 // Sent with every answer, errors included: an error page is a page too.
 const securityHeaders = {
@@ -156,7 +156,7 @@ export async function serveSite(siteDir, port = 0) {
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [siteDir, port = "8000"] = process.argv.slice(2);
   if (!siteDir) {
-    console.error("usage: node web/serve.mjs SITE_DIR [PORT]");
+    console.error("usage: node web/server/serve.mjs SITE_DIR [PORT]");
     process.exit(2);
   }
   if (!/^\d{1,5}$/.test(port) || Number(port) > 65535) {

@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// The programs' files: each program's Emscripten glue (its module factory) and its compiled
+// WebAssembly, fetched at its build's addresses (boot.js's buildFileUrl) once per page and kept.
+
+function cached(map, name, load) {
+  if (!map.has(name)) {
+    map.set(name, load());
+  }
+  return map.get(name);
+}
+
+export class ProgramLoader {
+  // `early`: boot.js's compile of the program the address names ({name, compiled}), or null.
+  constructor(early) {
+    this.factories = new Map();
+    this.compiled = new Map();
+    if (early) {
+      this.compiled.set(early.name, early.compiled);
+    }
+  }
+
+  // The program's start function and its compiled module; rejects when either cannot be had.
+  load(name) {
+    // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
+    const glue = window.buildFileUrl(`./${name}.js`);
+    const factory = cached(this.factories, name, () => import(glue).then((module) => module.default));
+    const compiled = cached(this.compiled, name, () =>
+      WebAssembly.compileStreaming(fetch(window.buildFileUrl(`${name}.wasm`))),
+    );
+    return Promise.all([factory, compiled]).then(([startProgram, module]) => ({ startProgram, compiled: module }));
+  }
+}

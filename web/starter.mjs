@@ -1,0 +1,134 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// Starting a program: each start is a run of a fresh instance of the program's WebAssembly
+// module on the one screen, one run at a time, and the status line says how it goes.
+import { audioContext, whenAudioSettled } from "./audio.mjs";
+import { keepOfflineCopy } from "./offline.mjs";
+import { Run } from "./run.mjs";
+
+// Runs `task` in a new turn of the event loop, without the clamping that nested timers get.
+const taskChannel = new MessageChannel();
+const queuedTasks = [];
+taskChannel.port1.onmessage = () => queuedTasks.shift()();
+function nextTurn(task) {
+  queuedTasks.push(task);
+  taskChannel.port2.postMessage(null);
+}
+
+export class Starter {
+  // `screen`: the page's Screen; `statusLine`: the element that says how a run goes; `loader`: the
+  // ProgramLoader; `onRun(run)`: called with each new run before its program starts.
+  constructor({ screen, statusLine, loader, onRun }) {
+    this.screen = screen;
+    this.statusLine = statusLine;
+    this.loader = loader;
+    this.onRun = onRun;
+    // The latest run, ended or not.
+    this.latestRun = null;
+    // The program the latest start asked for: of starts that wait together for a run to end, only it goes on.
+    this.latestStartName = null;
+  }
+
+  // The run whose program has not ended yet, if there is one.
+  get running() {
+    return this.latestRun?.running ? this.latestRun : null;
+  }
+
+  showStatus(text, isProblem = false) {
+    this.statusLine.textContent = text;
+    this.statusLine.classList.toggle("problem", isProblem);
+  }
+
+  // A wait for the user, once what the program wrote before it is on the screen: from the first one on, the
+  // site's copy for offline use may be fetched; a wait for a line is a wait for Enter, said.
+  showWaiting(run, awaited) {
+    if (awaited !== "key" && awaited !== "line") {
+      return;
+    }
+    this.screen.terminal.write("", () => {
+      keepOfflineCopy();
+      if (awaited === "line" && run === this.running) {
+        this.showStatus(`${run.name}: odottaa Enteriä / waits for Enter`);
+      }
+    });
+  }
+
+  showEnd(run) {
+    if (run.exitCode === null) {
+      this.showStatus(`${run.name}: kaatui / crashed`, true);
+      return;
+    }
+    const silent = run.name !== "quiz" && run.sampleRate === 0 ? " (ilman ääntä / without sound: press its link to hear it)" : "";
+    this.showStatus(
+      `${run.name}: päättyi, paluukoodi ${run.exitCode} / ended with exit code ${run.exitCode}${silent}. ` +
+        "Enter aloittaa uudelleen / Enter starts it again.",
+    );
+  }
+
+  // Starts a program, with `typedAhead`, the bytes of keys typed before it, as its first keys; a
+  // program still running is first ended as by a hang-up: break, then its exit. Never rejects: a
+  // start that fails says so on the status line.
+  async start(name, typedAhead = new Uint8Array(0)) {
+    const { screen, loader } = this;
+    const { terminal } = screen;
+    let run = null;
+    const couldNotStart = (error) => {
+      this.showStatus(`${name}: ei käynnistynyt / could not start: ${error?.message || error}`, true);
+      run?.crash(error);
+    };
+    try {
+      this.latestStartName = name;
+      const previous = this.running;
+      if (previous) {
+        previous.requestBreak();
+        await previous.ended;
+        if (this.latestStartName !== name || this.running) {
+          return;  // a later start has taken over, or an equal one has already begun
+        }
+      }
+      run = new Run(name, { terminal, audioContext, nextTurn });
+      run.addEventListener("wait", ({ detail }) => this.showWaiting(run, detail.for));
+      this.latestRun = run;
+      this.onRun(run);
+      this.showStatus(`${name}: käynnissä / running`);
+      terminal.focus();
+      run.type(typedAhead);
+      if (typeof WebAssembly !== "object") {
+        this.showStatus("Tämä selain ei osaa WebAssemblyä. / This browser has no WebAssembly.", true);
+        run.crash(new Error("no WebAssembly"));
+        return;
+      }
+      // The program's files are fetched while the screen is cleared.
+      const loaded = Promise.all([loader.load(name), whenAudioSettled()]);
+      loaded.catch(() => {});  // handled where it is awaited, below
+      // Each run gets a screen holding nothing of the run before.
+      await screen.clear();
+      const [{ startProgram, compiled }] = await loaded;
+      try {
+        await startProgram({
+          host: run.host(),
+          // Called at the program's exit only, not when main first returns to the page to wait.
+          onExit: (exitCode) => run.finish(exitCode),
+          instantiateWasm: (imports, receiveInstance) => {
+            WebAssembly.instantiate(compiled, imports)
+              .then((instance) => receiveInstance(instance, compiled))
+              .catch(couldNotStart);
+            return {};
+          },
+          print: () => {},
+          printErr: (text) => console.warn(text),
+        });
+      } catch (error) {
+        if (error?.name !== "ExitStatus") {
+          throw error;
+        }
+      }
+      await run.ended;
+      if (this.latestRun === run) {
+        this.showEnd(run);
+      }
+    } catch (error) {
+      couldNotStart(error);
+    }
+  }
+}
