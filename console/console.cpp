@@ -139,10 +139,9 @@ Key next_decoded_key(Reading reading) {
 void reset_console_state() { console_state = ConsoleState(); }
 
 void start_console() {
-    const ScreenKind kind = terminal_start();
-    const Charset charset = terminal_charset();
-    screen_start(kind, terminal_width(), charset);
-    console_state.key_decoder = KeyDecoder(charset);
+    const TerminalStart terminal = terminal_start();
+    screen_start(terminal.screen_kind, terminal.width_columns, terminal.charset);
+    console_state.key_decoder = KeyDecoder(terminal.charset);
 }
 
 void clear_screen() {

@@ -13,14 +13,15 @@ namespace console {
 
 using fake::Event;
 
-ScreenKind terminal_start() { return fake::platform_state().setup.screen_kind; }
+TerminalStart terminal_start() {
+    const fake::Setup& setup = fake::platform_state().setup;
+    return {setup.screen_kind, Charset(), setup.width_columns};
+}
 
 void terminal_restore() { fake::record(Event::Kind::restore); }
 
 // Goes on at once: the virtual clock does not move while stopped.
 void terminal_stop() { fake::record(Event::Kind::stop); }
-
-Charset terminal_charset() { return Charset(); }
 
 int terminal_width() { return fake::platform_state().setup.width_columns; }
 
