@@ -39,7 +39,7 @@ struct ConsoleState {
     std::size_t typed_bytes_decoded = 0;
     std::size_t typed_keys_taken = 0;
 };
-ConsoleState state;
+ConsoleState console_state;
 
 void follow_window_size() {
     if (terminal_resized()) {
@@ -50,7 +50,7 @@ void follow_window_size() {
 // The operation, then the user's own screen modes and terminal mode back, in
 // one write, and the end.
 [[noreturn]] void end_program(std::uint8_t exit_code) {
-    if (state.screen_modes_held) {
+    if (console_state.screen_modes_held) {
         screen_leave_modes();
     }
     screen_show();
@@ -73,7 +73,7 @@ void act_on_break() {
 
 // Ctrl+Z: the user's own screen modes while stopped, the program's again after.
 void stop_program() {
-    if (!state.screen_modes_held) {
+    if (!console_state.screen_modes_held) {
         terminal_stop();
         return;
     }
@@ -97,33 +97,34 @@ void write_bytes(std::string_view cp437_bytes, bool with_line_end) {
 
 Key next_decoded_key(Reading reading) {
     for (;;) {
-        if (auto key = state.key_decoder.next_key()) {
+        if (auto key = console_state.key_decoder.next_key()) {
             return *key;
         }
-        if (state.typed_bytes_decoded < state.typed.bytes.size()) {
-            state.key_decoder.feed(static_cast<std::uint8_t>(state.typed.bytes.view()[state.typed_bytes_decoded++]));
+        if (console_state.typed_bytes_decoded < console_state.typed.bytes.size()) {
+            console_state.key_decoder.feed(
+                static_cast<std::uint8_t>(console_state.typed.bytes.view()[console_state.typed_bytes_decoded++]));
             continue;
         }
-        if (state.typed_keys_taken < state.typed.key_count) {
-            return state.typed.keys[state.typed_keys_taken++];
+        if (console_state.typed_keys_taken < console_state.typed.key_count) {
+            return console_state.typed.keys[console_state.typed_keys_taken++];
         }
-        const int timeout_ms = state.key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
-        state.typed.clear();
-        state.typed_bytes_decoded = 0;
-        state.typed_keys_taken = 0;
-        switch (terminal_read(state.typed, timeout_ms, reading)) {
+        const int timeout_ms = console_state.key_decoder.awaiting_more() ? KeyDecoder::escape_timeout_ms : -1;
+        console_state.typed.clear();
+        console_state.typed_bytes_decoded = 0;
+        console_state.typed_keys_taken = 0;
+        switch (terminal_read(console_state.typed, timeout_ms, reading)) {
             case ReadResult::bytes:
             case ReadResult::keys:
                 break;
             case ReadResult::timed_out:
-                state.key_decoder.finish_pending();
+                console_state.key_decoder.finish_pending();
                 break;
             case ReadResult::stop_requested:
                 stop_program();
                 break;
             case ReadResult::end_of_input:
-                state.key_decoder.finish_pending();
-                if (auto key = state.key_decoder.next_key()) {
+                console_state.key_decoder.finish_pending();
+                if (auto key = console_state.key_decoder.next_key()) {
                     return *key;
                 }
                 end_by_break();
@@ -135,19 +136,18 @@ Key next_decoded_key(Reading reading) {
 
 }  // namespace
 
-void reset_console_state() { state = ConsoleState(); }
+void reset_console_state() { console_state = ConsoleState(); }
 
 void start_console() {
-    const ScreenKind kind = terminal_start();
-    const Charset charset = terminal_charset();
-    screen_start(kind, terminal_width(), charset);
-    state.key_decoder = KeyDecoder(charset);
+    const TerminalStart terminal = terminal_start();
+    screen_start(terminal.screen_kind, terminal.width_columns, terminal.charset);
+    console_state.key_decoder = KeyDecoder(terminal.charset);
 }
 
 void clear_screen() {
-    if (!state.screen_modes_held) {
+    if (!console_state.screen_modes_held) {
         screen_enter_modes();
-        state.screen_modes_held = true;
+        console_state.screen_modes_held = true;
     }
     screen_clear();
     screen_show();
@@ -167,20 +167,20 @@ void end_line() { write_bytes({}, true); }
 
 std::uint8_t read_key() {
     act_on_break();
-    if (state.pending_scan_code) {
-        const std::uint8_t scan_code = *state.pending_scan_code;
-        state.pending_scan_code.reset();
+    if (console_state.pending_scan_code) {
+        const std::uint8_t scan_code = *console_state.pending_scan_code;
+        console_state.pending_scan_code.reset();
         return scan_code;
     }
     const Key key = next_decoded_key(Reading::key);
     if (key.character == 0) {
-        state.pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
+        console_state.pending_scan_code = key.scan_code != 0 ? key.scan_code : ctrl_2_scan_code;
     }
     return key.character;
 }
 
 void read_line() {
-    state.pending_scan_code.reset();
+    console_state.pending_scan_code.reset();
     std::size_t typed_count = 0;
     for (;;) {
         act_on_break();

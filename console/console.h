@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The console services the programs call: start-up, screen, keyboard, exit.
-// Output is on the terminal when a call returns. A break (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT, or the end of the keyboard input) is acted on at the next
-// read_key, at the end of the next write_text, write_number or end_line, or at
-// the latest in exit_program: it writes "^C" and a line end, restores the
-// terminal and ends the program with exit code 255.
+// Output is on the terminal when a call returns. A break (the break key, the
+// system asking the program to end, the terminal going away, or the end of the
+// keyboard input; what each is on a platform, its terminal.cpp says) is acted
+// on at the next read_key, at the end of the next write_text, write_number or
+// end_line, or at the latest in exit_program: it writes "^C" and a line end,
+// restores the terminal and ends the program with exit code 255.
 #pragma once
 
 #include <cstdint>

@@ -31,31 +31,31 @@ struct SpeakerState {
     // tone (or delay) and ends at tone_off.
     std::optional<std::chrono::nanoseconds> deadline;
 };
-SpeakerState state;
+SpeakerState speaker_state;
 
 void close_device_at_exit() { audio_close(); }
 
 void open_device_once() {
-    if (state.device_tried) {
+    if (speaker_state.device_tried) {
         return;
     }
-    state.device_tried = true;
+    speaker_state.device_tried = true;
     if (const auto rate_hz = audio_open()) {
-        state.synth.emplace(*rate_hz);
+        speaker_state.synth.emplace(*rate_hz);
         // Whatever ends the process, the last tone still plays out.
         at_process_end(close_device_at_exit);
     }
 }
 
 void start_timeline() {
-    if (!state.deadline) {
-        state.deadline = monotonic_now();
+    if (!speaker_state.deadline) {
+        speaker_state.deadline = monotonic_now();
     }
 }
 
 }  // namespace
 
-void reset_speaker_state() { state = SpeakerState(); }
+void reset_speaker_state() { speaker_state = SpeakerState(); }
 
 void tone_on(std::uint16_t frequency_hz) {
     if (frequency_hz < lowest_tone_hz) {
@@ -63,35 +63,35 @@ void tone_on(std::uint16_t frequency_hz) {
     }
     open_device_once();
     start_timeline();
-    if (state.synth) {
-        state.synth->tone_on(frequency_hz);
+    if (speaker_state.synth) {
+        speaker_state.synth->tone_on(frequency_hz);
     }
 }
 
 void tone_off() {
-    if (state.synth) {
-        state.synth->tone_off();
+    if (speaker_state.synth) {
+        speaker_state.synth->tone_off();
         audio_drain();
     }
-    state.deadline.reset();
+    speaker_state.deadline.reset();
 }
 
 void delay_ms(std::uint16_t ms) {
     if (ms == 0) {
         return;
     }
-    if (state.synth) {
+    if (speaker_state.synth) {
         std::int16_t block[block_samples];
-        for (std::size_t left = state.synth->advance_ms(ms); left > 0;) {
+        for (std::size_t left = speaker_state.synth->advance_ms(ms); left > 0;) {
             const std::span<std::int16_t> samples(block, left < block_samples ? left : block_samples);
-            state.synth->render(samples);
+            speaker_state.synth->render(samples);
             audio_write(samples);
             left -= samples.size();
         }
     }
     start_timeline();
-    *state.deadline += std::chrono::milliseconds(ms);
-    sleep_until(*state.deadline);
+    *speaker_state.deadline += std::chrono::milliseconds(ms);
+    sleep_until(*speaker_state.deadline);
 }
 
 }  // namespace console

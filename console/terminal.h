@@ -16,10 +16,17 @@
 
 namespace console {
 
+// What the terminal is, decided once for the whole run.
+struct TerminalStart {
+    ScreenKind screen_kind;  // what the screen can show
+    Charset charset;         // in which the terminal shows and sends text
+    int width_columns;       // as terminal_width() gives it at start
+};
+
 // Sets the program's mode: each key comes as typed, unechoed and at once,
 // keys typed ahead are kept, and the break key stays a break. Gives what the
-// screen can show, decided here once for the whole run.
-ScreenKind terminal_start();
+// terminal is.
+TerminalStart terminal_start();
 
 // Puts the mode the program found back. Safe to call more than once.
 void terminal_restore();
@@ -28,9 +35,6 @@ void terminal_restore();
 // is stopped, the program's again when it goes on; returns then, and
 // terminal_resized() is true once.
 void terminal_stop();
-
-// The character set in which the terminal shows and sends text.
-Charset terminal_charset();
 
 // Columns of the screen; the PC's (pc_screen_columns) when it does not say.
 int terminal_width();

@@ -10,13 +10,13 @@ namespace console {
 
 using fake::Event;
 
-std::optional<unsigned> audio_open() { return fake::state().setup.audio_rate_hz; }
+std::optional<unsigned> audio_open() { return fake::platform_state().setup.audio_rate_hz; }
 
 void audio_write(std::span<const std::int16_t> samples) {
-    fake::State& state = fake::state();
-    state.samples.insert(state.samples.end(), samples.begin(), samples.end());
+    fake::State& platform = fake::platform_state();
+    platform.samples.insert(platform.samples.end(), samples.begin(), samples.end());
     fake::record(Event::Kind::samples).count = samples.size();
-    state.clock += state.setup.audio_write_cost;
+    platform.clock += platform.setup.audio_write_cost;
 }
 
 void audio_drain() { fake::record(Event::Kind::drain); }

@@ -8,12 +8,12 @@
 
 namespace console {
 
-std::chrono::nanoseconds monotonic_now() { return fake::state().clock; }
+std::chrono::nanoseconds monotonic_now() { return fake::platform_state().clock; }
 
 void sleep_until(std::chrono::nanoseconds deadline) {
-    fake::State& state = fake::state();
-    if (deadline > state.clock) {
-        state.clock = deadline + state.setup.wake_up_latency;
+    fake::State& platform = fake::platform_state();
+    if (deadline > platform.clock) {
+        platform.clock = deadline + platform.setup.wake_up_latency;
     }
 }
 

@@ -8,44 +8,46 @@
 
 namespace console::fake {
 
-State& state() {
+State& platform_state() {
     static State the_state;
     return the_state;
 }
 
 Event& record(Event::Kind kind) {
-    Event& event = state().events.emplace_back();
+    Event& event = platform_state().events.emplace_back();
     event.kind = kind;
-    event.time = state().clock;
+    event.time = platform_state().clock;
     return event;
 }
 
 void reset() {
-    state() = State();
+    platform_state() = State();
     reset_console_state();
     reset_speaker_state();
 }
 
-void set_up(const Setup& setup) { state().setup = setup; }
+void set_up(const Setup& setup) { platform_state().setup = setup; }
 
-nanoseconds now() { return state().clock; }
+nanoseconds now() { return platform_state().clock; }
 
-void type_at(nanoseconds when, std::string_view bytes) { state().arrivals.push_back({when, std::string(bytes)}); }
+void type_at(nanoseconds when, std::string_view bytes) {
+    platform_state().arrivals.push_back({when, std::string(bytes)});
+}
 
-void break_at(nanoseconds when) { state().break_time = when; }
+void break_at(nanoseconds when) { platform_state().break_time = when; }
 
-void stop_at(nanoseconds when) { state().stop_time = when; }
+void stop_at(nanoseconds when) { platform_state().stop_time = when; }
 
-const std::vector<Event>& events() { return state().events; }
+const std::vector<Event>& events() { return platform_state().events; }
 
 std::string written() {
     std::string all;
-    for (const Event& event : state().events) {
+    for (const Event& event : platform_state().events) {
         all += event.bytes;
     }
     return all;
 }
 
-const std::vector<std::int16_t>& samples() { return state().samples; }
+const std::vector<std::int16_t>& samples() { return platform_state().samples; }
 
 }  // namespace console::fake

@@ -8,10 +8,10 @@
 
 namespace console {
 
-void at_process_end(void (*handler)()) { fake::state().end_handlers.push_back(handler); }
+void at_process_end(void (*handler)()) { fake::platform_state().end_handlers.push_back(handler); }
 
 void end_process(std::uint8_t exit_code) {
-    std::vector<void (*)()>& handlers = fake::state().end_handlers;
+    std::vector<void (*)()>& handlers = fake::platform_state().end_handlers;
     while (!handlers.empty()) {
         void (*handler)() = handlers.back();
         handlers.pop_back();

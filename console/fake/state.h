@@ -29,7 +29,7 @@ struct State {
     std::vector<std::int16_t> samples;
 };
 
-State& state();
+State& platform_state();
 
 // Appends an event at the clock's time; gives it for its details to be filled in.
 Event& record(Event::Kind kind);

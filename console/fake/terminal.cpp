@@ -13,22 +13,23 @@ namespace console {
 
 using fake::Event;
 
-ScreenKind terminal_start() { return fake::state().setup.screen_kind; }
+TerminalStart terminal_start() {
+    const fake::Setup& setup = fake::platform_state().setup;
+    return {setup.screen_kind, Charset(), setup.width_columns};
+}
 
 void terminal_restore() { fake::record(Event::Kind::restore); }
 
 // Goes on at once: the virtual clock does not move while stopped.
 void terminal_stop() { fake::record(Event::Kind::stop); }
 
-Charset terminal_charset() { return Charset(); }
-
-int terminal_width() { return fake::state().setup.width_columns; }
+int terminal_width() { return fake::platform_state().setup.width_columns; }
 
 bool terminal_resized() { return false; }
 
 bool break_requested() {
-    const fake::State& state = fake::state();
-    return state.break_time && *state.break_time <= state.clock;
+    const fake::State& platform = fake::platform_state();
+    return platform.break_time && *platform.break_time <= platform.clock;
 }
 
 void terminal_write(std::string_view bytes) { fake::record(Event::Kind::write).bytes = bytes; }
@@ -37,51 +38,51 @@ void terminal_write(std::string_view bytes) { fake::record(Event::Kind::write).b
 // the break and the stop, up to the timeout; with nothing more scripted the
 // keyboard input has ended.
 ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
-    fake::State& state = fake::state();
+    fake::State& platform = fake::platform_state();
     if (break_requested()) {
         return ReadResult::interrupted;
     }
     ReadResult next_result = ReadResult::bytes;
     std::optional<std::chrono::nanoseconds> next;
-    if (!state.arrivals.empty()) {
-        next = state.arrivals.front().time;
+    if (!platform.arrivals.empty()) {
+        next = platform.arrivals.front().time;
     }
-    if (state.break_time && (!next || *state.break_time <= *next)) {
-        next = state.break_time;
+    if (platform.break_time && (!next || *platform.break_time <= *next)) {
+        next = platform.break_time;
         next_result = ReadResult::interrupted;
     }
-    if (state.stop_time && (!next || *state.stop_time <= *next)) {
-        next = state.stop_time;
+    if (platform.stop_time && (!next || *platform.stop_time <= *next)) {
+        next = platform.stop_time;
         next_result = ReadResult::stop_requested;
     }
     if (next) {
-        next = std::max(*next, state.clock);
+        next = std::max(*next, platform.clock);
     }
     if (timeout_ms >= 0) {
-        const std::chrono::nanoseconds deadline = state.clock + std::chrono::milliseconds(timeout_ms);
+        const std::chrono::nanoseconds deadline = platform.clock + std::chrono::milliseconds(timeout_ms);
         if (!next || *next > deadline) {
-            state.clock = deadline;
+            platform.clock = deadline;
             return ReadResult::timed_out;
         }
     }
     if (!next) {
         return ReadResult::end_of_input;
     }
-    state.clock = *next;
+    platform.clock = *next;
     if (next_result == ReadResult::stop_requested) {
-        state.stop_time.reset();
+        platform.stop_time.reset();
     } else if (next_result == ReadResult::bytes) {
-        typed.bytes.append(state.arrivals.front().bytes);
-        state.arrivals.pop_front();
+        typed.bytes.append(platform.arrivals.front().bytes);
+        platform.arrivals.pop_front();
     }
     return next_result;
 }
 
 // Drops the keys that have arrived and not been read.
 void terminal_discard_input() {
-    fake::State& state = fake::state();
-    while (!state.arrivals.empty() && state.arrivals.front().time <= state.clock) {
-        state.arrivals.pop_front();
+    fake::State& platform = fake::platform_state();
+    while (!platform.arrivals.empty() && platform.arrivals.front().time <= platform.clock) {
+        platform.arrivals.pop_front();
     }
     fake::record(Event::Kind::discard_input);
 }

@@ -12,4 +12,7 @@ namespace console {
 // the glyphs it has, and the ASCII stand-ins where it has none or is unknown.
 Charset charset_of_codeset(const char* codeset);
 
+// The character set of the locale the program runs in, in which the terminal shows and sends text.
+Charset terminal_charset();
+
 }  // namespace console

@@ -30,6 +30,7 @@
 
 #include "console/clock.h"
 #include "console/core/screen_size.h"
+#include "console/linux/codeset.h"
 #include "console/linux/timespec.h"
 
 namespace console {
@@ -146,7 +147,7 @@ std::optional<std::string_view> environment_value(const char* name) {
 
 }  // namespace
 
-ScreenKind terminal_start() {
+TerminalStart terminal_start() {
     terminal.screen_kind =
         choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
     if (isatty(STDIN_FILENO)) {
@@ -163,7 +164,7 @@ ScreenKind terminal_start() {
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
     enter_raw_mode();
-    return terminal.screen_kind;
+    return {terminal.screen_kind, terminal_charset(), terminal_width()};
 }
 
 void terminal_restore() {

@@ -22,15 +22,13 @@ constexpr int read_chunk_bytes = 256;
 }  // namespace
 
 // The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the
-// break key, and Ctrl+Z is a key like any other, so no read asks to stop.
-ScreenKind terminal_start() { return ScreenKind::color; }
+// break key, and Ctrl+Z is a key like any other, so no read asks to stop. Its
+// terminal takes and sends UTF-8.
+TerminalStart terminal_start() { return {ScreenKind::color, Charset(), pc_screen_columns}; }
 
 void terminal_restore() {}
 
 void terminal_stop() {}
-
-// The page's terminal takes and sends UTF-8.
-Charset terminal_charset() { return Charset(); }
 
 int terminal_width() { return pc_screen_columns; }
 

@@ -204,7 +204,7 @@ ReadResult read_bytes(TypedInput& typed, int timeout_ms) {
 
 }  // namespace
 
-ScreenKind terminal_start() {
+TerminalStart terminal_start() {
     console_input.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     console_input.input = GetStdHandle(STD_INPUT_HANDLE);
     console_input.output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -231,9 +231,11 @@ ScreenKind terminal_start() {
     }
     console_input.modes_set = true;
     const char* no_color = std::getenv("NO_COLOR");
-    // The console is a terminal of its own kind, which no TERM names.
-    return choose_screen_kind(console_input.output_is_console, std::string_view("windows-console"),
-                              no_color ? std::optional<std::string_view>(no_color) : std::nullopt);
+    // The console is a terminal of its own kind, which no TERM names. Text that
+    // is not a console's is UTF-8, as the other builds write it.
+    return {choose_screen_kind(console_input.output_is_console, std::string_view("windows-console"),
+                               no_color ? std::optional<std::string_view>(no_color) : std::nullopt),
+            Charset(), terminal_width()};
 }
 
 void terminal_restore() {
@@ -253,9 +255,6 @@ void terminal_restore() {
 
 // A console has no job control: nothing asks the program to stop.
 void terminal_stop() {}
-
-// Text that is not a console's is UTF-8, as the other builds write it.
-Charset terminal_charset() { return Charset(); }
 
 int terminal_width() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
