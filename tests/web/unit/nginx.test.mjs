@@ -7,15 +7,16 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { brotliCompressSync, gunzipSync, gzipSync } from "node:zlib";
+import { gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
+import { writeSmallSite } from "./small_site.mjs";
 
 const builtConfig = join(dirname(process.env.SITE_DIR || new URL("../../../build-web/site", import.meta.url).pathname), "nginx.conf");
 const config = readFileSync(builtConfig, "utf8");
@@ -26,23 +27,7 @@ const root = mkdtempSync(join(tmpdir(), "nginx-test-"));
 chmodSync(root, 0o755);
 after(() => rmSync(root, { recursive: true }));
 const site = join(root, "site");
-const files = {
-  "index.html": "<!DOCTYPE html><title>t</title>",
-  "app.js": "console.log('app');".repeat(20),
-  "lib.mjs": "export {};",
-  "style.css": "body{}",
-  "program.wasm": "\0asm",
-  "font.woff2": "wOF2",
-  "icon.svg": "<svg/>",
-  "icon.png": "PNG",
-  "manifest.webmanifest": "{}",
-};
-mkdirSync(site);
-for (const [name, content] of Object.entries(files)) {
-  writeFileSync(join(site, name), content);
-}
-writeFileSync(join(site, "app.js.gz"), gzipSync(files["app.js"]));
-writeFileSync(join(site, "app.js.br"), brotliCompressSync(files["app.js"]));
+const files = writeSmallSite(site, { "icon.png": "PNG" });
 
 function get(url, path, headers = {}) {
   return new Promise((resolve, reject) => {

@@ -14,9 +14,10 @@ import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
+import { writeSmallSite } from "./small_site.mjs";
 
 const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 // Generous for a busy machine of two cores; every test fails by name past it.
@@ -26,24 +27,7 @@ const timeout = 60_000;
 // sibling folder whose name starts with the site's, and what the site's links point at.
 const root = mkdtempSync(join(tmpdir(), "serve-test-"));
 const site = join(root, "site");
-const files = {
-  "index.html": "<!DOCTYPE html><title>t</title>",
-  "app.js": "console.log('app');".repeat(20),
-  "lib.mjs": "export {};",
-  "style.css": "body{}",
-  "program.wasm": "\0asm",
-  "font.woff2": "wOF2",
-  "icon.svg": "<svg/>",
-  "manifest.webmanifest": "{}",
-  "sub/index.html": "<p>sub</p>",
-  "notes.txt": "no type",
-};
-mkdirSync(join(site, "sub"), { recursive: true });
-for (const [name, content] of Object.entries(files)) {
-  writeFileSync(join(site, name), content);
-}
-writeFileSync(join(site, "app.js.gz"), gzipSync(files["app.js"]));
-writeFileSync(join(site, "app.js.br"), brotliCompressSync(files["app.js"]));
+const files = writeSmallSite(site, { "sub/index.html": "<p>sub</p>", "notes.txt": "no type" });
 writeFileSync(join(root, "secret.js"), "secret");
 mkdirSync(join(root, "site-x"));
 writeFileSync(join(root, "site-x", "f.html"), "secret of the sibling");
