@@ -6,15 +6,9 @@
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump "-DPROGRAMS=bin/quiz.exe;bin/sweep1.exe" -P windows_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 set(windows_own_dlls kernel32.dll msvcrt.dll winmm.dll)
-# The list is the build's: an empty one would pass without looking at anything.
-if(NOT PROGRAMS)
-    message(FATAL_ERROR "no program to check: PROGRAMS is empty")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/program_headers.cmake)
 foreach(program IN LISTS PROGRAMS)
-    execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "objdump -p ${program} failed")
-    endif()
+    program_headers(${program} headers ${OBJDUMP} -p)
     string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${headers}")
     if(NOT import_lines)
         message(FATAL_ERROR "objdump -p ${program} lists no DLL: a program needs KERNEL32.dll at least")
