@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "tests/harness/environment.h"
+#include "tests/harness/process.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
@@ -53,23 +54,44 @@ protected:
 
     const VtermScreen& screen() const { return session_->screen(); }
 
-    // The quiz has its terminal (ansi-term's) in its own mode: it runs and takes keys, not the shell.
-    static bool quiz_takes_keys() {
+    // The quiz that this test's Emacs started, through its shell; -1 while there is none. Only
+    // this one: other tests' quizzes of the same build may run at the same time, or linger.
+    pid_t own_quiz() const {
         const std::filesystem::path quiz = std::filesystem::canonical(program_path("quiz"));
         for (const auto& process : std::filesystem::directory_iterator("/proc")) {
             std::error_code error;
             if (std::filesystem::read_symlink(process.path() / "exe", error) != quiz) {
                 continue;
             }
-            const int terminal = open((process.path() / "fd/0").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-            termios mode{};
-            const bool own_mode = terminal >= 0 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
-            if (terminal >= 0) {
-                close(terminal);
+            const pid_t pid = std::stoi(process.path().filename().string());
+            if (descends_from(pid, session_->program_pid())) {
+                return pid;
             }
-            return own_mode;
         }
-        return false;
+        return -1;
+    }
+
+    // The quiz has its terminal (ansi-term's) in its own mode: it runs and takes keys, not the shell.
+    bool quiz_takes_keys() const {
+        const pid_t quiz = own_quiz();
+        if (quiz < 0) {
+            return false;
+        }
+        const std::string standard_input = "/proc/" + std::to_string(quiz) + "/fd/0";
+        const int terminal = open(standard_input.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        termios mode{};
+        const bool own_mode = terminal >= 0 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+        if (terminal >= 0) {
+            close(terminal);
+        }
+        return own_mode;
+    }
+
+    // The quiz's process and its state letter in /proc, for a failure's message.
+    std::string quiz_process() const {
+        const pid_t quiz = own_quiz();
+        return quiz < 0 ? "no quiz process"
+                        : "quiz process " + std::to_string(quiz) + " in state " + process_state(quiz);
     }
 
     // The lowest row holding `text`; -1 when none does.
@@ -137,8 +159,9 @@ TEST_F(EmacsTerm, StopResumeAndBreakKeepTheShellsLinesBelowTheQuiz) {
     EXPECT_LT(row_of("3) Ville Ritola"), row_of("Stopped"));
 
     session_->type("fg\r");
-    ASSERT_TRUE(session_->wait_until(quiz_takes_keys, step_limit)) << "the quiz did not go on:\n"
-                                                                   << screen().screen_text();
+    ASSERT_TRUE(session_->wait_until([&] { return quiz_takes_keys(); }, step_limit))
+        << "the quiz did not go on (" << quiz_process() << "):\n"
+        << screen().screen_text();
     type_until("1", "Kysymys 3");  // wrong: the verdict blinks, and the count after it
     EXPECT_LT(row_of("Stopped"), row_of("YOU SUCK!")) << screen().screen_text();
     expect_on_black("YOU SUCK!");

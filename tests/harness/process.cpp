@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -127,11 +128,33 @@ void ChildProcess::end(int signal_number) {
     }
 }
 
-// The letter after the command name in /proc/PID/stat, which is in parentheses.
-char process_state(pid_t pid) {
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which is in parentheses; empty when there is no such process.
+std::string stat_after_name(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat.substr(name_end + 2) : std::string();
+}
+
+}  // namespace
+
+char process_state(pid_t pid) {
+    const std::string fields = stat_after_name(pid);
+    return fields.empty() ? '?' : fields[0];
+}
+
+// The parent is the number after the state letter.
+pid_t parent_process(pid_t pid) {
+    const std::string fields = stat_after_name(pid);
+    return fields.size() > 2 ? static_cast<pid_t>(std::strtol(fields.c_str() + 2, nullptr, 10)) : -1;
+}
+
+bool descends_from(pid_t pid, pid_t ancestor) {
+    while (pid > 1 && pid != ancestor) {
+        pid = parent_process(pid);
+    }
+    return pid == ancestor;
 }
 
 ChildProcess start_process(const Command& command, const StandardStreams& streams) {

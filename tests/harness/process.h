@@ -113,6 +113,10 @@ private:
 
 // The state letter /proc shows for the process: R running, S sleeping, T stopped, Z ended...; '?' when there is none.
 char process_state(pid_t pid);
+// The process's parent, as /proc shows it; -1 when there is no such process.
+pid_t parent_process(pid_t pid);
+// Whether the process is `ancestor` or was started by it, or by one of its descendants.
+bool descends_from(pid_t pid, pid_t ancestor);
 
 // Starts the command in a child process with its standard streams as given.
 ChildProcess start_process(const Command& command, const StandardStreams& streams = {});
