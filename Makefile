@@ -107,15 +107,15 @@ check-reuse:
 	reuse lint
 
 # The menu entry, the AppStream metainfo as the release build fills it in, and
-# the PNG icons still as `make icons` renders them from web/icon.svg.
+# the PNG icons still as `make icons` renders them from desktop/icon.svg.
 check-desktop: build-release
 	@scripts/install-deps.sh $(CHECK_PACKAGES) $(ICON_PACKAGES)
 	desktop-file-validate desktop/*.desktop
 	appstreamcli validate --no-net --explain $(RELEASE_DIR)/desktop/*.metainfo.xml
 	cmake -DICON_DIR=$(RELEASE_DIR)/icons -P cmake/desktop_icons.cmake
-	diff -r desktop/icons $(RELEASE_DIR)/icons || { echo "desktop/icons/ is not web/icon.svg: run make icons" >&2; exit 1; }
+	diff -r desktop/icons $(RELEASE_DIR)/icons || { echo "desktop/icons/ is not desktop/icon.svg: run make icons" >&2; exit 1; }
 
-# The menu's PNG icons, rendered from web/icon.svg into ICON_DIR at the icon theme's
+# The menu's PNG icons, rendered from desktop/icon.svg into ICON_DIR at the icon theme's
 # sizes (cmake/desktop_icons.cmake); kept in the tree (desktop/icons/), so that
 # building needs no SVG renderer.
 ICON_DIR ?= desktop/icons

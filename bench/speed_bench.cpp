@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "harness/environment.h"
+#include "harness/piped_run.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/temp_directory.h"
 #include "sweep/sweep_programs.h"
-#include "tests/harness/environment.h"
-#include "tests/harness/piped_run.h"
-#include "tests/harness/process.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
 namespace {

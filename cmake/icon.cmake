@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
-# How a PNG icon is drawn from web/icon.svg, by librsvg: for the site's icons
+# How a PNG icon is drawn from desktop/icon.svg, by librsvg: for the site's icons
 # (web/CMakeLists.txt) and the menu's (cmake/desktop_icons.cmake).
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 

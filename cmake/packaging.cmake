@@ -72,7 +72,7 @@ configure_file(${PROJECT_SOURCE_DIR}/desktop/${desktop_id}.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/desktop/${desktop_id}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${desktop_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 set(icon_theme_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${PROJECT_SOURCE_DIR}/web/icon.svg DESTINATION ${icon_theme_dir}/scalable/apps RENAME ${desktop_id}.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/icon.svg DESTINATION ${icon_theme_dir}/scalable/apps RENAME ${desktop_id}.svg)
 file(GLOB png_icons ${PROJECT_SOURCE_DIR}/desktop/icons/*.png)
 foreach(png_icon ${png_icons})
     get_filename_component(icon_size ${png_icon} NAME_WE)

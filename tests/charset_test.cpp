@@ -3,7 +3,7 @@
 // The terminal's character set, with the Linux edge's converter: glyphs written
 // in each 8-bit set, typed bytes read back.
 #include "console/core/charset.h"
-#include "console/linux/codeset.h"
+#include "console/posix/codeset.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

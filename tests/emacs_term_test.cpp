@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/process.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/temp_directory.h"
+#include "harness/environment.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
 namespace {

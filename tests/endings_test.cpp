@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/sound_config_pipe.h"
+#include "harness/environment.h"
+#include "harness/pty_session.h"
+#include "harness/read_file.h"
+#include "harness/sound_config_pipe.h"
 #include "tests/quiz_answers.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include <sstream>
 #include <string>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/piped_run.h"
-#include "tests/harness/process.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/wait.h"
+#include "harness/environment.h"
+#include "harness/piped_run.h"
+#include "harness/process.h"
+#include "harness/pty_session.h"
+#include "harness/read_file.h"
+#include "harness/wait.h"
 #include "tests/quiz_answers.h"
 
 namespace {

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "console/core/screen_size.h"
-#include "tests/harness/environment.h"
-#include "tests/harness/process.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/vterm_screen.h"
-#include "tests/harness/wait.h"
-#include "tests/harness/x_server.h"
+#include "harness/environment.h"
+#include "harness/process.h"
+#include "harness/read_file.h"
+#include "harness/temp_directory.h"
+#include "harness/vterm_screen.h"
+#include "harness/wait.h"
+#include "harness/x_server.h"
 #include "tests/quiz_answers.h"
 
 namespace {

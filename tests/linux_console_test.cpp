@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/harness/console_memory.h"
-#include "tests/harness/environment.h"
-#include "tests/harness/process.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/wait.h"
+#include "harness/console_memory.h"
+#include "harness/environment.h"
+#include "harness/process.h"
+#include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "tests/quiz_first_block.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <string>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/pty_session.h"
+#include "harness/environment.h"
+#include "harness/pty_session.h"
 #include "tests/quiz_answers.h"
 
 namespace {

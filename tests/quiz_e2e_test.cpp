@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/latin1_locale.h"
-#include "tests/harness/piped_run.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/temp_directory.h"
+#include "harness/latin1_locale.h"
+#include "harness/piped_run.h"
+#include "harness/pty_session.h"
+#include "harness/read_file.h"
+#include "harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/screen_cell.h"
+#include "harness/screen_cell.h"
 
 // Part of a row, every cell of it in one colour.
 struct Stretch {

@@ -24,8 +24,8 @@
 #include "console/console.h"
 #include "console/core/cp437.h"
 #include "console/core/key_decoder.h"
+#include "harness/pty_session.h"
 #include "quiz/question_bank.h"
-#include "tests/harness/pty_session.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/temp_directory.h"
+#include "harness/environment.h"
+#include "harness/pty_session.h"
+#include "harness/temp_directory.h"
 
 namespace {
 

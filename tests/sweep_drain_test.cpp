@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/piped_run.h"
-#include "tests/harness/process.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/wait.h"
+#include "harness/environment.h"
+#include "harness/piped_run.h"
+#include "harness/process.h"
+#include "harness/read_file.h"
+#include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "tests/sweep_tables.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/harness/tone_measure.h"
+#include "harness/tone_measure.h"
 #include "tests/synth_samples.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The test harness's terminal emulator must read output the way a terminal does,
 // however the output is cut into reads.
-#include "tests/harness/vterm_screen.h"
+#include "harness/vterm_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "console/core/tone_synth.h"
+#include "harness/piped_run.h"
+#include "harness/pty_session.h"
+#include "harness/temp_directory.h"
+#include "harness/wav_capture.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
-#include "tests/harness/piped_run.h"
-#include "tests/harness/pty_session.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/wav_capture.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 #include "tests/synth_samples.h"

@@ -18,14 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/harness/environment.h"
-#include "tests/harness/latin1_locale.h"
-#include "tests/harness/process.h"
-#include "tests/harness/read_file.h"
-#include "tests/harness/temp_directory.h"
-#include "tests/harness/wait.h"
-#include "tests/harness/x_server.h"
-#include "tests/harness/xterm_dump.h"
+#include "harness/environment.h"
+#include "harness/latin1_locale.h"
+#include "harness/process.h"
+#include "harness/read_file.h"
+#include "harness/temp_directory.h"
+#include "harness/wait.h"
+#include "harness/x_server.h"
+#include "harness/xterm_dump.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The audio edge on the fake platform: a device that keeps every sample and
 // notes each drain, at the virtual time it happens.
-#include "console/audio_device.h"
+#include "console/edges/audio_device.h"
 
 #include "console/fake/state.h"
 

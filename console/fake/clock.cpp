@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The clock edge on the fake platform: the virtual clock, which a wait moves
 // on at once to its deadline and the wake-up latency after it.
-#include "console/clock.h"
+#include "console/edges/clock.h"
 
 #include "console/fake/state.h"
 

@@ -3,7 +3,7 @@
 // The edges of a platform that exists only in tests: a terminal whose keys
 // arrive at scripted times and whose writes are recorded, a virtual clock that
 // moves only when the services wait, an audio device that records what it is
-// given, and a process end that the test catches. Linked in place of linux/,
+// given, and a process end that the test catches. Linked in place of posix/ and alsa/,
 // it lets the services be tested with no sleeping and no pseudo-terminal.
 #pragma once
 

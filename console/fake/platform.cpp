@@ -4,7 +4,7 @@
 #include "console/fake/fake_platform.h"
 
 #include "console/fake/state.h"
-#include "console/service_state.h"
+#include "console/services/service_state.h"
 
 namespace console::fake {
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The process edge on the fake platform: the end runs the handlers, as exit
 // does, and is then thrown to the test instead of ending its process.
-#include "console/process.h"
+#include "console/edges/process.h"
 
 #include "console/fake/state.h"
 

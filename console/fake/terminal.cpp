@@ -3,7 +3,7 @@
 // The terminal edge on the fake platform: keys arrive at their scripted times
 // on the virtual clock, a break and a stop at their own, and every write is
 // recorded.
-#include "console/terminal.h"
+#include "console/edges/terminal.h"
 
 #include <algorithm>
 

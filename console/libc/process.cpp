@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The end of the process on both real platforms: the C library's exit, which
 // runs the handlers registered with atexit (in a browser, the runtime's exit).
-#include "console/process.h"
+#include "console/edges/process.h"
 
 #include <cstdlib>
 

@@ -7,8 +7,8 @@
 
 #include "console/core/byte_buffer.h"
 #include "console/core/screen_writer.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "console/edges/screen.h"
+#include "console/edges/terminal.h"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The audio edge in a browser: the page's WebAudio context, through the
 // functions of web_host.js.
-#include "console/audio_device.h"
+#include "console/edges/audio_device.h"
 
 // What each does, and its page side: Imports in host_contract.d.ts.
 extern "C" {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The clock edge in a browser: the page's clock, and waits that return to its event loop.
-#include "console/clock.h"
+#include "console/edges/clock.h"
 
 #include <emscripten.h>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The terminal edge in a browser: the page's terminal emulator is the screen
 // and its keys the keyboard, through the functions of web_host.js.
-#include "console/terminal.h"
+#include "console/edges/terminal.h"
 
 #include "console/core/screen_size.h"
 

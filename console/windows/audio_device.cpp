@@ -4,7 +4,7 @@
 // 48000 Hz, from a ring of fixed blocks. Playback starts once a lead of
 // queued sound is there: the speaker feeds the device in real time, and the
 // lead rides out a late wake-up. No device, or one that fails, is silence.
-#include "console/audio_device.h"
+#include "console/edges/audio_device.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // The clock edge on Windows: the performance counter, and waits on a waitable
 // timer, a high-resolution one where Windows has it (10 1803 on), since
 // Sleep keeps to the system's tick of up to 15.6 ms.
-#include "console/clock.h"
+#include "console/edges/clock.h"
 
 #include <windows.h>
 

@@ -17,8 +17,8 @@
 #include "console/core/control_bytes.h"
 #include "console/core/cp437.h"
 #include "console/core/screen_writer.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "console/edges/screen.h"
+#include "console/edges/terminal.h"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 // console's modes, attributes and code page are saved at start and given back
 // at every ending. Input that is not a console (a pipe, a file) is read as
 // bytes for the key decoder.
-#include "console/terminal.h"
+#include "console/edges/terminal.h"
 
 #include <windows.h>
 
@@ -14,9 +14,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/clock.h"
 #include "console/core/cp437.h"
 #include "console/core/screen_size.h"
+#include "console/edges/clock.h"
 
 namespace console {
 
