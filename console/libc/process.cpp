@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The end of the process on both real platforms: the C library's exit, which
-// runs the handlers registered with atexit (in a browser, the runtime's exit).
+// The end of the process on Linux, Windows and in a browser: the C library's exit,
+// which runs the handlers registered with atexit (in a browser, the runtime's exit).
 #include "console/edges/process.h"
 
 #include <cstdlib>

@@ -10,8 +10,6 @@
 #include <langinfo.h>
 #include <optional>
 
-#include "console/edges/terminal.h"
-
 namespace console {
 
 Charset charset_of_codeset(const char* codeset) {

@@ -27,7 +27,7 @@ constexpr std::size_t read_line_capacity = 126;
 // Erasing moves back over a character and blanks it, as the PC's line input does.
 constexpr std::string_view erase_one = "\b \b";
 
-// All the console's state, in one place as kilo keeps its editor's.
+// All the console's state in one value, so that a test's reset gives the services as a new process has them.
 struct ConsoleState {
     bool screen_modes_held = false;  // entered at the first clear, left at the end
     KeyDecoder key_decoder;

@@ -23,7 +23,7 @@ namespace {
 // 20 ms at 48000 Hz, while a delay may last a minute.
 constexpr std::size_t block_samples = 1024;
 
-// All the speaker's state, in one place as kilo keeps its editor's.
+// All the speaker's state in one value, so that a test's reset gives the speaker as a new process has it.
 struct SpeakerState {
     bool device_tried = false;       // the first tone has tried to open the device
     std::optional<ToneSynth> synth;  // exists while there is a device to play to
