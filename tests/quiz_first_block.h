@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/screen_cell.h"
@@ -62,32 +65,74 @@ inline std::string expected_text(const ExpectedRow& row) {
     return text;
 }
 
+// A row's cells as one line, a stretch of cells in one colour at a time, such as
+// `"Kysymys " yellow(14), "1" light_blue(9)`: a failing row is printed once, whole.
+inline std::string describe_cells(const ScreenRow& cells, bool with_background) {
+    const auto colour_name = [](int colour) {
+        using namespace pc_colour;
+        const std::pair<int, const char*> names[] = {
+            {black, "black"},
+            {blue, "blue"},
+            {green, "green"},
+            {red, "red"},
+            {light_grey, "light_grey"},
+            {light_blue, "light_blue"},
+            {light_green, "light_green"},
+            {light_cyan, "light_cyan"},
+            {yellow, "yellow"},
+            {white, "white"},
+            {terminal_default, "default"},
+            {cube_black, "cube_black"},
+        };
+        for (const auto& [number, name] : names) {
+            if (number == colour) {
+                return std::string(name) + "(" + std::to_string(colour) + ")";
+            }
+        }
+        return "colour(" + std::to_string(colour) + ")";
+    };
+    const auto attributes = [&](const ScreenCell& cell) {
+        return colour_name(cell.foreground) + (cell.blink ? " blinking" : "") +
+               (with_background ? " on " + colour_name(cell.background) : "");
+    };
+    std::string described;
+    for (std::size_t at = 0; at < cells.size();) {
+        std::string text;
+        std::size_t end = at;
+        for (; end < cells.size() && attributes(cells[end]) == attributes(cells[at]); ++end) {
+            text += cells[end].glyph;
+        }
+        described += (described.empty() ? "\"" : ", \"") + text + "\" " + attributes(cells[at]);
+        at = end;
+    }
+    return described;
+}
+
 // Expects `rows` on the screen from row `first` on: each row's text, and each
 // cell of a stretch in its colour and blink, on `background` where one is given.
+// A row that differs fails once, with the row as it is and as expected.
 inline void expect_rows(const std::vector<ScreenRow>& screen, std::size_t first, const std::vector<ExpectedRow>& rows,
                         std::optional<int> background = std::nullopt) {
     ASSERT_GE(screen.size(), first + rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ScreenRow& row = screen[first + i];
-        const std::string text = row_text(row);
-        EXPECT_EQ(text, expected_text(rows[i])) << "row " << first + i;
-        // Walk the UTF-8 text cell by cell.
-        std::size_t column = 0;
+        ScreenRow expected;
         for (const Stretch& stretch : rows[i]) {
-            for (std::size_t at = 0; at < stretch.text.size(); ++column) {
+            for (std::size_t at = 0; at < stretch.text.size();) {
                 const std::size_t length = utf8_length(static_cast<unsigned char>(stretch.text[at]));
-                const std::string where =
-                    "row " + std::to_string(first + i) + " column " + std::to_string(column) + " (" + text + ")";
-                ASSERT_LT(column, row.size()) << where;
-                const ScreenCell& cell = row[column];
-                EXPECT_EQ(cell.glyph, stretch.text.substr(at, length)) << where;
-                EXPECT_EQ(cell.foreground, stretch.foreground) << where;
-                EXPECT_EQ(cell.blink, stretch.blink) << where;
-                if (background) {
-                    EXPECT_EQ(cell.background, *background) << where;
-                }
+                expected.push_back({stretch.text.substr(at, length), stretch.foreground,
+                                    background.value_or(pc_colour::terminal_default), stretch.blink});
                 at += length;
             }
         }
+        // The row as far as its text goes, or as far as the expected text where that is longer.
+        std::size_t shown = row.size();
+        while (shown > 0 && row[shown - 1].glyph == " ") {
+            --shown;
+        }
+        ScreenRow actual(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(
+                                                        std::max(shown, std::min(expected.size(), row.size()))));
+        EXPECT_EQ(describe_cells(actual, background.has_value()), describe_cells(expected, background.has_value()))
+            << "row " << first + i;
     }
 }
