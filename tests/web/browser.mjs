@@ -45,9 +45,10 @@ export const can = {
   repeatKeys: engine !== "webkit",
 };
 
-// ANSI palette indexes as xterm.js reports them, for the PC colours the quiz uses.
+// The PC's numbers of the colours the quiz uses, as the native tests number them too;
+// cells() turns xterm.js's palette indexes into them.
 export const colour = {
-  red: 1, green: 2, blue: 4, lightGreen: 10, yellow: 11, lightBlue: 12, lightCyan: 14, white: 15,
+  blue: 1, green: 2, red: 4, lightBlue: 9, lightGreen: 10, lightCyan: 11, yellow: 14, white: 15,
 };
 
 function installed(program) {
@@ -369,9 +370,10 @@ export function screenLines(page) {
   });
 }
 
-// The cells of buffer line `line` from `column` on, `count` of them: glyph, palette foreground (-1: default) and blink.
-export function cells(page, line, column, count) {
-  return page.evaluate(
+// The cells of buffer line `line` from `column` on, `count` of them: glyph, foreground as the
+// PC numbers it (-1: default) and blink.
+export async function cells(page, line, column, count) {
+  const found = await page.evaluate(
     ([line, column, count]) => {
       const row = window.tuperalomina.terminal.buffer.active.getLine(line);
       const found = [];
@@ -387,6 +389,12 @@ export function cells(page, line, column, count) {
     },
     [line, column, count],
   );
+  return found.map((cell) => ({ ...cell, foreground: pcColourOfPaletteIndex(cell.foreground) }));
+}
+
+// The sixteen colours in ANSI's order have red where the PC has blue: bits 0 and 2 trade places.
+function pcColourOfPaletteIndex(index) {
+  return index < 0 || index > 15 ? index : (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
 }
 
 // Waits until some line of the terminal is `text`, or includes it when `partial`.
