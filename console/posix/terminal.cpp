@@ -42,9 +42,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/core/byte_buffer.h"
 #include "console/core/screen_size.h"
 #include "console/edges/clock.h"
-#include "console/core/byte_buffer.h"
 #include "console/posix/codeset.h"
 #include "console/posix/terminal_output.h"
 #include "console/posix/timespec.h"
