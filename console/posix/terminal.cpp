@@ -229,9 +229,8 @@ bool break_requested() { return terminal.break_flag != 0; }
 
 namespace {
 
-// Writes all bytes now; see terminal_write.
-void write_all(std::string_view bytes) {
-    SignalsHeld signals;
+// Writes all bytes now, its waits for room through `signals`; see terminal_write.
+void write_all(SignalsHeld& signals, std::string_view bytes) {
     while (!bytes.empty() && !terminal.output_gone) {
         pollfd output{terminal.output_fd, POLLOUT, 0};
         if (terminal.output_write_waits) {
@@ -261,12 +260,17 @@ void write_all(std::string_view bytes) {
     }
 }
 
+void write_collected(SignalsHeld& signals) {
+    write_all(signals, terminal.collected_output.view());
+    terminal.collected_output.clear();
+}
+
 }  // namespace
 
 void write_collected_output() {
     if (terminal.collected_output.size() > 0) {
-        write_all(terminal.collected_output.view());
-        terminal.collected_output.clear();
+        SignalsHeld signals;
+        write_collected(signals);
     }
 }
 
@@ -275,15 +279,18 @@ void terminal_write(std::string_view bytes) {
         write_collected_output();
     }
     if (bytes.size() > terminal.collected_output.room()) {
-        write_all(bytes);
+        SignalsHeld signals;
+        write_all(signals, bytes);
     } else {
         terminal.collected_output.append(bytes);
     }
 }
 
 ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
-    write_collected_output();
     SignalsHeld signals;
+    if (terminal.collected_output.size() > 0) {
+        write_collected(signals);
+    }
     const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (terminal.break_flag != 0) {
