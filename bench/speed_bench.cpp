@@ -346,8 +346,21 @@ std::string call_breakdown(const SystemCalls& calls, double per) {
     return text;
 }
 
-void bench_system_calls(const std::filesystem::path& work_dir, const std::string& quiz, const std::string& writer,
-                        const std::filesystem::path& one_write_file, const std::string& answers) {
+// The quizzes of BENCH_OTHER_QUIZ (paths separated by colons): other builds
+// timed and counted beside this one, say an earlier commit's, or this one
+// with a part taken out.
+std::vector<std::string> other_quizzes() {
+    std::vector<std::string> quizzes;
+    std::istringstream paths(std::getenv("BENCH_OTHER_QUIZ") ? std::getenv("BENCH_OTHER_QUIZ") : "");
+    for (std::string path; std::getline(paths, path, ':');) {
+        quizzes.push_back(path);
+    }
+    return quizzes;
+}
+
+void bench_system_calls(const std::filesystem::path& work_dir, const std::vector<std::string>& quizzes,
+                        const std::string& writer, const std::filesystem::path& one_write_file,
+                        const std::string& answers) {
     const double keys = static_cast<double>(answers.size() + 1);
     std::printf("System calls, counted by strace -f -c: every call of the process, start to exit,\n"
                 "divided by the %zu keys (60 answers and Enter)\n",
@@ -356,27 +369,29 @@ void bench_system_calls(const std::filesystem::path& work_dir, const std::string
         std::printf("  strace is not installed (Debian's package strace): not counted\n\n");
         return;
     }
-    const SystemCalls typed_ahead = traced_run(work_dir, quiz, {}, [&](PtySession& run) {
-        read_until_lines(run, quiz, lines_when_waiting_for_key(1));
-        run.type(answers + "\r");
-    });
-    const SystemCalls one_at_a_time = traced_run(work_dir, quiz, {}, [&](PtySession& run) {
-        for (std::size_t question = 1; question <= answers.size(); ++question) {
-            read_until_lines(run, quiz, lines_when_waiting_for_key(question));
-            std::this_thread::sleep_for(settle_time);
-            run.type(answers.substr(question - 1, 1));
-        }
-        read_until_lines(run, quiz, lines_after_block(answers.size()));
-        run.type("\r");
-    });
-    const SystemCalls floor = traced_run(work_dir, writer, replaying(one_write_file), [](PtySession&) {});
-    const auto print = [&](const char* label, const SystemCalls& calls) {
-        std::printf("  %-46s %6ld calls, %6.2f a key\n", label, calls.total, static_cast<double>(calls.total) / keys);
+    const auto print = [&](const std::string& label, const SystemCalls& calls) {
+        std::printf("  %-46s %6ld calls, %6.2f a key\n", label.c_str(), calls.total,
+                    static_cast<double>(calls.total) / keys);
         std::printf("  %-46s %s\n", "    a key, by call:", call_breakdown(calls, keys).c_str());
     };
-    print("quiz, the keys typed ahead at question 1", typed_ahead);
-    print("quiz, each key typed once its question waits", one_at_a_time);
-    print("minimal C program, the same bytes in one write", floor);
+    for (const std::string& quiz : quizzes) {
+        const std::string name = quiz == quizzes.front() ? "quiz" : quiz;
+        print(name + ", the keys typed ahead at question 1", traced_run(work_dir, quiz, {}, [&](PtySession& run) {
+                  read_until_lines(run, quiz, lines_when_waiting_for_key(1));
+                  run.type(answers + "\r");
+              }));
+        print(name + ", each key typed once its question waits", traced_run(work_dir, quiz, {}, [&](PtySession& run) {
+                  for (std::size_t question = 1; question <= answers.size(); ++question) {
+                      read_until_lines(run, quiz, lines_when_waiting_for_key(question));
+                      std::this_thread::sleep_for(settle_time);
+                      run.type(answers.substr(question - 1, 1));
+                  }
+                  read_until_lines(run, quiz, lines_after_block(answers.size()));
+                  run.type("\r");
+              }));
+    }
+    print("minimal C program, the same bytes in one write",
+          traced_run(work_dir, writer, replaying(one_write_file), [](PtySession&) {}));
     std::printf("\n");
 }
 
@@ -418,18 +433,19 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
         {"minimal C program: the quiz's writes, replayed", [&] { return writer_run(writer, quiz_writes_file).wall_ms; },
          [&] { return file_run_ms(writer, keys_file, output_file, replaying(file_writes_file)); }},
     };
-    // Another quiz build beside this one, for the same run: say an earlier commit's.
-    if (const char* other = std::getenv("BENCH_OTHER_QUIZ")) {
-        const std::string other_quiz = other;
-        rows.push_back({"the quiz of BENCH_OTHER_QUIZ",
-                        [&, other_quiz] { return scripted_quiz_run(other_quiz, keys).wall_ms; },
-                        [&, other_quiz] { return file_run_ms(other_quiz, keys_file, output_file, {}); }});
+    for (const std::string& other : other_quizzes()) {
+        rows.push_back({other, [&, other] { return scripted_quiz_run(other, keys).wall_ms; },
+                        [&, other] { return file_run_ms(other, keys_file, output_file, {}); }});
     }
     print_side_by_side(rows);
     std::printf("  (the C program only writes, in the output mode the quiz sets: it reads\n"
                 "  no keys, sets no keyboard mode or signal handlers, loads no C++ runtime)\n\n");
 
-    bench_system_calls(work_dir, quiz, writer, one_write_file, answers);
+    std::vector<std::string> quizzes = {quiz};
+    for (const std::string& other : other_quizzes()) {
+        quizzes.push_back(other);
+    }
+    bench_system_calls(work_dir, quizzes, writer, one_write_file, answers);
 
     const std::size_t plain_bytes = run_with_pipes(quiz, answers + "\n").output.size();
     const EscapeSequences escapes = escape_sequences(terminal_bytes);
