@@ -40,6 +40,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int repeats = 20;
+// The side-by-side quiz runs take a few milliseconds each, where the machine's
+// noise is a large part: more rounds for their medians.
+constexpr int side_by_side_rounds = 100;
 
 // The quiz's output counted in line feeds: the title and a blank line, then
 // twelve lines a block, of which header, rule, question and the three options
@@ -82,11 +85,11 @@ std::vector<double> repeated(const std::function<double()>& measure) {
     return values;
 }
 
-// The median of each measure, taken in turn `repeats` rounds, so that a change
+// The median of each measure, taken in turn `rounds` rounds, so that a change
 // in the machine's load falls on all of them alike.
-std::vector<double> medians_taken_in_turn(const std::vector<std::function<double()>>& measures) {
+std::vector<double> medians_taken_in_turn(const std::vector<std::function<double()>>& measures, int rounds) {
     std::vector<std::vector<double>> values(measures.size());
-    for (int run = 0; run < repeats; ++run) {
+    for (int run = 0; run < rounds; ++run) {
         for (std::size_t index = 0; index < measures.size(); ++index) {
             values[index].push_back(measures[index]());
         }
@@ -276,7 +279,7 @@ void print_side_by_side(const std::vector<SideBySideRow>& rows) {
         measures.push_back(row.in_pty);
         measures.push_back(row.into_file);
     }
-    const std::vector<double> medians = medians_taken_in_turn(measures);
+    const std::vector<double> medians = medians_taken_in_turn(measures, side_by_side_rounds);
     const double quiz_pty = medians[0];
     const double quiz_file = medians[1];
     std::printf("  %-46s %9s %7s  %9s %7s\n", "", "pty ms", "quiz/it", "file ms", "quiz/it");
@@ -423,7 +426,7 @@ void bench_quiz(const std::filesystem::path& work_dir, MemoryFigures& memory) {
                 "waits; into a file: the keys read from a file, the plain text written to one.\n"
                 "Timed: process start to exit, median of %d runs of each, all taken in turn.\n"
                 "quiz/it: the quiz's time over the row's\n",
-                repeats);
+                side_by_side_rounds);
     std::vector<SideBySideRow> rows = {
         {"quiz (" + pty_writes + " writes in the pty, " + file_writes + " to the file)",
          [&] { return scripted_quiz_run(quiz, keys).wall_ms; },
