@@ -13,7 +13,8 @@
 // signals blocked everywhere else: a signal that comes after the flags were
 // looked at stays pending until the ppoll, which lets it in atomically and
 // returns at once, so no break is missed for a wait that started too late.
-// The writes themselves never wait (below), and the reads follow the ppoll's POLLIN.
+// The writes themselves never wait (below; but where the output cannot be
+// opened again), and the reads follow the ppoll's POLLIN.
 //
 // What terminal_write is given is collected and written at the program's next
 // wait: a read of the keyboard, the clock's sleep, a stop and the end (both
