@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "harness/wait.h"
@@ -31,9 +32,19 @@ std::vector<EnvironmentChange> with_terminal_type(const std::vector<EnvironmentC
     return changes;
 }
 
+StreamFlags own_stream_flags() {
+    StreamFlags flags{};
+    for (int fd = 0; fd < static_cast<int>(flags.size()); ++fd) {
+        flags[static_cast<std::size_t>(fd)] = fcntl(fd, F_GETFL);
+    }
+    return flags;
+}
+
 // The shell's part, in the forked copy of this test that leads the terminal's
 // session: starts the program as a job in the terminal's foreground, passes a
 // hang-up on to it as an interactive shell does, and ends with its exit code.
+// It reports the job's pid and its standard streams' flags first, and their
+// flags again once the job has ended.
 [[noreturn]] void run_as_shell(const PreparedCommand& command, const StandardStreams& streams, int report_fd,
                                char hang_up_passed_on) {
     sigset_t awaited;
@@ -50,7 +61,9 @@ std::vector<EnvironmentChange> with_terminal_type(const std::vector<EnvironmentC
         signal(SIGTTOU, SIG_DFL);
         command.exec(streams);
     }
+    const StreamFlags before = own_stream_flags();
     write(report_fd, &job, sizeof job);
+    write(report_fd, &before, sizeof before);
     int status = 0;
     while (waitpid(job, &status, WNOHANG) != job) {
         int signal_number = 0;
@@ -60,6 +73,8 @@ std::vector<EnvironmentChange> with_terminal_type(const std::vector<EnvironmentC
             write(report_fd, &hang_up_passed_on, 1);
         }
     }
+    const StreamFlags after = own_stream_flags();
+    write(report_fd, &after, sizeof after);
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
@@ -122,7 +137,8 @@ PtySession::PtySession(const std::vector<std::string>& arguments, const std::vec
     if (leader == SessionLeader::shell) {
         report.write_end.reset();
         report_ = std::move(report.read_end);
-        if (!read_report(&program_pid_, sizeof program_pid_)) {
+        if (!read_report(&program_pid_, sizeof program_pid_) ||
+            !read_report(&stream_flags_before_, sizeof stream_flags_before_)) {
             throw std::runtime_error("the shell did not start the job");
         }
     }
@@ -221,6 +237,31 @@ std::optional<int> PtySession::wait_for_exit_unread(std::chrono::milliseconds li
 void PtySession::read_for(std::chrono::milliseconds duration) {
     ::wait_until(
         duration, [] { return false; }, [&](std::chrono::milliseconds left) { reader_.pump(left); });
+}
+
+std::optional<StreamFlags> PtySession::stream_flags_after_end() {
+    StreamFlags after{};
+    if (!report_.is_open() || !leader_->ended() || !read_report(&after, sizeof after)) {
+        return std::nullopt;
+    }
+    return after;
+}
+
+// The "flags:" line of /proc/PID/fdinfo/N, in octal, with the descriptor's own close-on-exec taken out.
+std::optional<StreamFlags> PtySession::stream_flags_now() const {
+    StreamFlags flags{};
+    for (std::size_t fd = 0; fd < flags.size(); ++fd) {
+        std::ifstream info("/proc/" + std::to_string(leader_->pid()) + "/fdinfo/" + std::to_string(fd));
+        std::string name;
+        std::string value;
+        while (info >> name >> value && name != "flags:") {
+        }
+        if (name != "flags:") {
+            return std::nullopt;
+        }
+        flags[fd] = static_cast<int>(std::stol(value, nullptr, 8)) & ~O_CLOEXEC;
+    }
+    return flags;
 }
 
 bool PtySession::stopped() const { return process_state(program_pid_) == 'T'; }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -35,6 +36,9 @@ enum class Keyboard {
     terminal,
     at_end,  // at its end from the start (/dev/null), while the output is the terminal
 };
+
+// The file status flags (fcntl's F_GETFL) of standard input, output and error.
+using StreamFlags = std::array<int, 3>;
 
 class PtySession {
 public:
@@ -86,6 +90,16 @@ public:
     // Stopped by job control, as /proc shows it.
     bool stopped() const;
 
+    // With a shell as the leader: the flags of the standard streams' open
+    // files, which the program shares with the shell (its standard input
+    // excepted when the keyboard is at its end), as the shell found them
+    // before starting the program; as they are now, while the shell lives
+    // (with the program stopped, say); and as the shell found them once the
+    // program had ended, nullopt before then.
+    const StreamFlags& stream_flags_before() const { return stream_flags_before_; }
+    std::optional<StreamFlags> stream_flags_now() const;
+    std::optional<StreamFlags> stream_flags_after_end();
+
     // The terminal's current mode, as the program leaves it.
     termios mode() const;
 
@@ -112,6 +126,7 @@ private:
     Descriptor report_;
     std::optional<ChildProcess> leader_;
     pid_t program_pid_ = -1;
+    StreamFlags stream_flags_before_{};
     StreamReader reader_;
     std::string output_;
     mutable VtermScreen screen_{rows, columns};

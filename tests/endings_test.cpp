@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Every way each program can end, with the program run from a shell in a
 // pseudo-terminal: the exit code, "^C" where the break path runs, and the
-// terminal left in the mode it was found in.
+// terminal left in the mode it was found in, with the flags of the open files
+// the shell shares with the program as it had them.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -189,6 +190,8 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
         case Ending::suspend_and_resume:
             job.type("\x1a");
             ASSERT_TRUE(job.wait_until([&] { return job.stopped(); }));
+            EXPECT_EQ(job.stream_flags_now(), job.stream_flags_before())
+                << "the flags of the open files the shell shares while suspended";
             EXPECT_TRUE(same_mode(job.mode(), cooked_mode())) << "the user's own mode while suspended";
             EXPECT_TRUE(job.wait_until([&] { return users_meta_setting_in_force(job.output()); }))
                 << "the user's Alt setting while suspended";
@@ -209,6 +212,8 @@ TEST_P(Endings, ExitCodeBreakShownAndTerminalModeRestored) {
     sound_config.release();
 
     EXPECT_EQ(job.wait_for_exit(), c.exit_code);
+    EXPECT_EQ(job.stream_flags_after_end(), job.stream_flags_before())
+        << "the flags of the open files the shell shares, as it had them";
     if (c.ending == Ending::terminal_closed) {
         EXPECT_LT(job.cpu_seconds(), hang_up_cpu_budget_seconds) << "the program must not spin";
         return;

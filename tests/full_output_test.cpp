@@ -3,12 +3,14 @@
 // The quiz writing into an output that is full: into a non-blocking pipe that
 // its reader empties slowly it waits for room, neither spinning nor dropping a
 // byte; into a pipe or a terminal that nobody reads, a break still ends it at
-// once, with 255 and the terminal's mode put back.
+// once, with 255 and the terminal's mode put back. Into a socket, which the
+// quiz cannot open again as its own, the same.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -217,5 +219,62 @@ TEST_P(BreakAtStalledTerminal, EndsTheQuizWith255AndItsModeRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBreak, BreakAtStalledTerminal, testing::ValuesIn(break_signals), signal_case_name);
+
+// A socket, which /proc cannot open again: the quiz writes to it as it is.
+struct SocketPair {
+    Descriptor reader;
+    Descriptor writer;
+};
+
+SocketPair make_socket_pair() {
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ADD_FAILURE() << "socketpair failed: errno " << errno;
+    }
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+TEST(FullOutputIntoASocket, EveryByteOnceAsIntoAPipe) {
+    const std::string keys = right_answers() + "\r";
+    Pipe input = make_pipe();
+    SocketPair output = make_socket_pair();
+    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    input.write_end.reset();
+    const std::string quiz_path = program_path("quiz");
+    ChildProcess quiz = start_process({{quiz_path}, {}}, {input.read_end.get(), output.writer.get()});
+    input.read_end.reset();
+    output.writer.reset();
+    std::string written;
+    char chunk[read_chunk_bytes];
+    for (ssize_t count; (count = read(output.reader.get(), chunk, sizeof chunk)) > 0;) {
+        written.append(chunk, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(quiz.wait(), 0);
+    EXPECT_EQ(written, run_with_pipes(quiz_path, keys).output);
+}
+
+// Full before the quiz starts and never read: the quiz waits for room where a
+// break ends the wait, not inside a write that would hold the break back.
+TEST(FullOutputIntoASocket, ABreakEndsTheQuizWith255) {
+    Pipe input = make_pipe();
+    SocketPair output = make_socket_pair();
+    ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, O_NONBLOCK), 0);
+    fill(output.writer.get());
+    ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, 0), 0);
+    const std::string keys = right_answers();
+    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), output.writer.get()});
+    output.writer.reset();
+
+    ASSERT_TRUE(wait_until(
+        wait_limit, [&] { return catches_every_break(quiz.pid()) && process_state(quiz.pid()) == 'S'; }, sleeping(1ms)))
+        << "the quiz did not come to wait at its full output";
+    kill(quiz.pid(), SIGINT);
+    if (!quiz.wait_for(wait_limit)) {
+        quiz.end(SIGKILL);
+        FAIL() << "the quiz did not end at SIGINT while its socket was full";
+    }
+    EXPECT_EQ(quiz.exit_code(), 255);
+}
 
 }  // namespace

@@ -47,7 +47,9 @@ bool break_requested();
 
 // Writes all bytes to the output: the screen edge's escape sequences and text
 // where the screen takes bytes (vt/screen.cpp), or text where the output is
-// not a console; waits for room while the output is full. When the output has
+// not a console; waits for room while the output is full. A platform may
+// collect them and write them at the program's next wait (a read, a sleep, a
+// stop, the end), where nobody can see the pieces apart. When the output has
 // gone away the bytes are dropped and a break is requested. A break ends the
 // wait: once one has come, only what the output takes without waiting is
 // written, and the rest is dropped.

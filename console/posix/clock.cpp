@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The clock edge on Linux: CLOCK_MONOTONIC, and clock_nanosleep to an
-// absolute deadline, taken up again after each signal.
+// absolute deadline, taken up again after each signal. A sleep is a wait:
+// the terminal's collected output is written before it.
 #include "console/edges/clock.h"
 
 #include <cerrno>
 #include <ctime>
 
+#include "console/posix/terminal_output.h"
 #include "console/posix/timespec.h"
 
 namespace console {
@@ -18,6 +20,7 @@ std::chrono::nanoseconds monotonic_now() {
 }
 
 void sleep_until(std::chrono::nanoseconds deadline) {
+    write_collected_output();
     const timespec until = timespec_of(deadline);
     // A signal (the break key) only sets a flag; the wait goes on to the deadline.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {

@@ -13,7 +13,21 @@
 // signals blocked everywhere else: a signal that comes after the flags were
 // looked at stays pending until the ppoll, which lets it in atomically and
 // returns at once, so no break is missed for a wait that started too late.
-// The writes themselves never wait (below), and the reads follow the ppoll's POLLIN.
+// The writes themselves never wait (below; but where the output cannot be
+// opened again), and the reads follow the ppoll's POLLIN.
+//
+// What terminal_write is given is collected and written at the program's next
+// wait: a read of the keyboard, the clock's sleep, a stop and the end (both
+// through terminal_restore). Between two waits nobody can see the pieces
+// apart, so each wait costs one write (or more, where the collected bytes
+// outgrow the buffer or the output takes them in parts).
+//
+// The writes go to an open file of the program's own: standard output opened
+// again at start, through /proc/self/fd/1, with O_NONBLOCK from its open on.
+// O_NONBLOCK belongs to an open file, and the one the shell and the keyboard
+// share is never given to fcntl: its flags are the shell's at every ending, a
+// stop or a kill included, since the program never changes them; its own open
+// file the kernel closes with the process.
 #include "console/edges/terminal.h"
 
 #include <cerrno>
@@ -25,12 +39,15 @@
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/core/byte_buffer.h"
 #include "console/core/screen_size.h"
 #include "console/edges/clock.h"
 #include "console/posix/codeset.h"
+#include "console/posix/terminal_output.h"
 #include "console/posix/timespec.h"
 
 namespace console {
@@ -51,6 +68,9 @@ struct TerminalState {
     bool raw_mode_set = false;                   // the program's mode is in force on tty_fd
     ScreenKind screen_kind = ScreenKind::plain;  // decided at start, for the whole run
     bool output_gone = false;                    // a write failed for good: later bytes are dropped
+    int output_fd = STDOUT_FILENO;               // where the writes go: the output's own open file, when it has one
+    bool output_write_waits = false;             // a write to output_fd may wait inside write() for room
+    ByteBuffer collected_output;                 // written to the output at the next wait
 };
 TerminalState terminal;
 
@@ -106,21 +126,23 @@ private:
     sigset_t mask_outside_;
 };
 
-// One write that takes what the output can take now and never waits, so that
-// the only wait for room is SignalsHeld::wait. O_NONBLOCK belongs to the open
-// file, which the shell and the keyboard may share, so it is on for this one
-// call only (and left as it was when a parent had set it).
-ssize_t write_without_waiting(std::string_view bytes) {
-    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-    const bool set_here =
-        flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    const int write_error = errno;
-    if (set_here) {
-        fcntl(STDOUT_FILENO, F_SETFL, flags);
+// The output's own open file, non-blocking, so that the only wait for room is
+// SignalsHeld::wait. A regular file is written as it is: its writes never
+// wait, and an open file of its own would keep an offset of its own. Where
+// the output cannot be opened again (no /proc, a socket, a terminal the user
+// may not open), the writes go to standard output as it is, and may wait
+// inside write() for the room past what the ppoll saw.
+void open_own_output() {
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) != 0 || S_ISREG(status.st_mode)) {
+        return;
     }
-    errno = write_error;
-    return written;
+    const int own = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+        terminal.output_fd = own;
+    } else {
+        terminal.output_write_waits = true;
+    }
 }
 
 void enter_raw_mode() {
@@ -163,11 +185,13 @@ TerminalStart terminal_start() {
     }
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
+    open_own_output();
     enter_raw_mode();
     return {terminal.screen_kind, terminal_charset(), terminal_width()};
 }
 
 void terminal_restore() {
+    write_collected_output();
     if (terminal.raw_mode_set) {
         tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_mode);
         terminal.raw_mode_set = false;
@@ -204,10 +228,23 @@ bool terminal_resized() {
 
 bool break_requested() { return terminal.break_flag != 0; }
 
-void terminal_write(std::string_view bytes) {
-    SignalsHeld signals;
+namespace {
+
+// Writes all bytes now, its waits for room through `signals`; see terminal_write.
+void write_all(SignalsHeld& signals, std::string_view bytes) {
     while (!bytes.empty() && !terminal.output_gone) {
-        const ssize_t written = write_without_waiting(bytes);
+        pollfd output{terminal.output_fd, POLLOUT, 0};
+        if (terminal.output_write_waits) {
+            // After a break, as below: only what the output takes now.
+            const timespec no_wait{};
+            if (signals.wait(output, terminal.break_flag != 0 ? &no_wait : nullptr) <= 0) {
+                if (terminal.break_flag != 0) {
+                    return;
+                }
+                continue;
+            }
+        }
+        const ssize_t written = write(terminal.output_fd, bytes.data(), bytes.size());
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (errno == EAGAIN) {
@@ -216,7 +253,6 @@ void terminal_write(std::string_view bytes) {
             if (terminal.break_flag != 0) {
                 return;
             }
-            pollfd output{STDOUT_FILENO, POLLOUT, 0};
             signals.wait(output, nullptr);
         } else {
             terminal.output_gone = true;
@@ -225,8 +261,37 @@ void terminal_write(std::string_view bytes) {
     }
 }
 
+void write_collected(SignalsHeld& signals) {
+    write_all(signals, terminal.collected_output.view());
+    terminal.collected_output.clear();
+}
+
+}  // namespace
+
+void write_collected_output() {
+    if (terminal.collected_output.size() > 0) {
+        SignalsHeld signals;
+        write_collected(signals);
+    }
+}
+
+void terminal_write(std::string_view bytes) {
+    if (bytes.size() > terminal.collected_output.room()) {
+        write_collected_output();
+    }
+    if (bytes.size() > terminal.collected_output.room()) {
+        SignalsHeld signals;
+        write_all(signals, bytes);
+    } else {
+        terminal.collected_output.append(bytes);
+    }
+}
+
 ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/) {
     SignalsHeld signals;
+    if (terminal.collected_output.size() > 0) {
+        write_collected(signals);
+    }
     const std::chrono::nanoseconds deadline = monotonic_now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (terminal.break_flag != 0) {
