@@ -221,8 +221,17 @@ export async function serveSite(siteDir, port = 0) {
   });
 }
 
-// Node runs the module at its real path, whatever path started it (a link in it included).
-if (process.argv[1] && fileURLToPath(import.meta.url) === realpathSync(process.argv[1])) {
+// The real path of what Node was started with, which is where Node runs a module from,
+// whatever path named it (a link in it included); null when it names no file.
+function startedPath() {
+  try {
+    return realpathSync(process.argv[1]);
+  } catch {
+    return null;
+  }
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === startedPath()) {
   const [siteDir, port = "8000"] = process.argv.slice(2);
   if (!siteDir) {
     console.error("usage: node web/server/serve.mjs SITE_DIR [PORT]");
