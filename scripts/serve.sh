@@ -11,30 +11,54 @@
 set -u
 
 make_pid=$PPID
-node "$(dirname "$0")/../web/server/serve.mjs" "$@" &
-server=$!
+server=""
 stopped=""
 stop() {
     stopped=1
-    kill -TERM "$server" 2>/dev/null
+    [ -z "$server" ] || kill -TERM "$server" 2>/dev/null
 }
+# Before the server starts, so that no signal finds this script without it.
 trap stop INT TERM HUP QUIT
+node "$(dirname "$0")/../web/server/serve.mjs" "$@" &
+server=$!
+[ -z "$stopped" ] || stop
 
 # SIGHUP, SIGINT, SIGQUIT and SIGTERM as bits of SigBlk in /proc/PID/status.
 handled_signals=$(((1 << 0) | (1 << 1) | (1 << 2) | (1 << 14)))
+# make blocks these signals for a moment too as it starts a recipe, running; only
+# in its handler does it sleep with one blocked, waiting for the recipe.
 make_got_a_signal() {
-    local parent blocked
+    local parent name value state="" blocked=0
     read -r _ _ _ parent _ <"/proc/$$/stat"
     [ "$parent" = "$make_pid" ] || return 0
-    blocked=$(sed -n 's/^SigBlk:\t//p' "/proc/$make_pid/status")
-    ((0x$blocked & handled_signals))
+    while read -r name value _; do
+        case $name in
+            State:) state=$value ;;
+            SigBlk:) blocked=$value ;;
+        esac
+    done <"/proc/$make_pid/status"
+    [ "$state" = S ] && ((0x$blocked & handled_signals))
+}
+
+# A pause that a signal ends at once, and whose end by the signal of a closed
+# terminal bash does not report, as it does a command's in the foreground.
+pause() {
+    sleep "$1" &
+    wait $!
 }
 
 while [ -z "$stopped" ] && kill -0 "$server" 2>/dev/null; do
     make_got_a_signal && stop
-    sleep 0.2
+    pause 0.2
 done
 wait "$server"
 status=$?
-[ -n "$stopped" ] && exit 0
-exit "$status"
+[ -z "$stopped" ] && exit "$status"
+# At a signal to the whole job, make's handler may not have run yet: ended before it
+# does, this races make's own wait ("make: *** wait: No child processes"). A second
+# at most, for a make that ignores the signal.
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    make_got_a_signal && break
+    pause 0.1
+done
+exit 0

@@ -62,7 +62,7 @@ for (const [what, signal, toJob] of [
     }
     job.stdout.on("data", (chunk) => (output += chunk));
     const url = output.match(/ at (http:\S+) /)?.[1];
-    assert.ok(url, `make serve serves: ${output}`);
+    assert.ok(url, `make serve serves: ${output} (exit ${job.exitCode}, ${job.signalCode})`);
     assert.equal((await fetch(url)).status, 200);
     process.kill(toJob ? -job.pid : job.pid, signal);
     await exited;
