@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The nginx block the build writes (web/server/nginx.conf.in with the site's policy, beside
-// SITE_DIR) in Debian's nginx, on a loopback port with a prefix of its own:
-// each file of a small site and of the built site (SITE_DIR) with the type and
-// headers web/server/serve.mjs sends, the gzip copies, revalidation, and 404's headers.
+// SITE_DIR) in Debian's nginx, on its own listen lines moved to the loopback
+// addresses and a port of the test's, with a prefix of its own: each file of a
+// small site and of the built site (SITE_DIR) with the type and headers
+// web/server/serve.mjs sends, the gzip copies, revalidation, 404's headers, IPv6,
+// the links and types it refuses, and a slowloris cut off.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -41,15 +43,16 @@ function get(url, path, headers = {}) {
   });
 }
 
-// A port free on both loopback addresses, or 0 when it was taken on ::1 meanwhile.
+// A port free on both loopback addresses, or 0 when another program holds it on ::1.
 async function freePort() {
   const probe = createServer().listen(0, "127.0.0.1");
   await once(probe, "listening");
   const { port } = probe.address();
   const probe6 = createServer().listen(port, "::1");
-  const free = await Promise.race([once(probe6, "listening").then(() => true), once(probe6, "error").then(() => false)]);
+  const error = await Promise.race([once(probe6, "listening").then(() => null), once(probe6, "error").then(([failure]) => failure)]);
   await Promise.all([probe, probe6].map((server) => new Promise((resolve) => (server.listening ? server.close(resolve) : resolve()))));
-  return free ? port : 0;
+  assert.ok(!error || error.code === "EADDRINUSE", `the block listens on IPv6 too, which needs ::1: ${error?.message}`);
+  return error ? 0 : port;
 }
 
 // The server block as a host would install it, with its own root and address, in an
