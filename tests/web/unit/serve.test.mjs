@@ -278,6 +278,14 @@ test("the answers Node.js gives itself, to what is not a request it can read, ca
   }
 });
 
+test("a request whose headers never end is answered 408 with the headers at the header time limit", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const response = parseHead(await exchangeRaw(url, "GET /index.html HTTP/1.1\r\nHost: localhost\r\n"));
+  assert.deepEqual([response.status, response.headers.connection], [408, "close"]);
+  assertSecurityHeaders(response, "408");
+});
+
 test("a file rewritten with its old size and modification time gets a new validator", { timeout }, async (t) => {
   const { server, url } = await serveSite(site);
   t.after(() => server.close());
