@@ -53,6 +53,10 @@ while [ -z "$stopped" ] && kill -0 "$server" 2>/dev/null; do
 done
 wait "$server"
 status=$?
+# A signal trapped meanwhile ends that wait early, with the server still ending.
+while kill -0 "$server" 2>/dev/null; do
+    wait "$server"
+done
 [ -z "$stopped" ] && exit "$status"
 # At a signal to the whole job, make's handler may not have run yet: ended before it
 # does, this races make's own wait ("make: *** wait: No child processes"). A second
