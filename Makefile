@@ -150,8 +150,9 @@ web:
 	@scripts/install-npm-deps.sh
 	cmake --workflow --preset web
 
+# The site on localhost until make gets a signal, any, which ends make quietly (scripts/serve.sh).
 serve: web
-	node web/server/serve.mjs $(SITE_DIR) $(SERVE_PORT)
+	@scripts/serve.sh $(SITE_DIR) $(SERVE_PORT)
 
 # The page's modules in Node.js, then the page in each engine (BROWSER_ENGINES: chromium
 # firefox webkit): Debian's Chromium and Firefox ESR headless, driven by puppeteer-core,

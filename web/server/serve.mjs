@@ -8,12 +8,14 @@
 // and the bench start it from their own code. Conditional requests, ranges
 // and the file's streaming come from `send`, the choice among the compressed
 // copies from `negotiator`; which file a path names, and that it lies in the
-// site once its links are followed, is decided here.
-import { readFileSync } from "node:fs";
+// site once its links are followed, is decided here, as is what keeps a few
+// clients from taking every connection: a cap per client address and a time
+// limit on a request's headers.
+import { readFileSync, realpathSync } from "node:fs";
 import { realpath, stat } from "node:fs/promises";
 import { STATUS_CODES, createServer } from "node:http";
 import { extname, join, sep } from "node:path";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 
 import Negotiator from "negotiator";
 import send from "send";
@@ -40,6 +42,13 @@ const contentTypes = {
   ".png": "image/png",
   ".webmanifest": "application/manifest+json",
 };
+
+// Connections one client address may hold at once: a browser opens six to a host, and
+// a client holding more (a slowloris, trickling its headers) is cut off at this number, so
+// that others find descriptors free. The headers of a request must all come within
+// headersTimeout, checked every second.
+const connectionsPerAddress = 64;
+const serverOptions = { headersTimeout: 10_000, requestTimeout: 10_000, connectionsCheckingInterval: 1000 };
 
 // The precompressed copies the build puts beside a file, and the file itself, best first.
 const suffixOfEncoding = { br: ".br", gzip: ".gz", identity: "" };
@@ -80,6 +89,25 @@ async function variantOf(root, file, request) {
   }
   return null;
 }
+
+// The answer to what never became a request (a bad request line, headers too large, a
+// timeout, CONNECT), written on the connection itself, which then closes.
+function answerConnection(socket, status, headers = {}) {
+  const body = `${STATUS_CODES[status]}\n`;
+  const lines = Object.entries({
+    ...securityHeaders,
+    "Content-Type": "text/plain; charset=utf-8",
+    "Content-Length": Buffer.byteLength(body),
+    Connection: "close",
+    ...headers,
+  }).map(([name, value]) => `${name}: ${value}\r\n`);
+  socket.end(`HTTP/1.1 ${status} ${STATUS_CODES[status]}\r\n${lines.join("")}\r\n${body}`);
+}
+
+const statusOfClientError = {
+  HPE_HEADER_OVERFLOW: 431,
+  ERR_HTTP_REQUEST_TIMEOUT: 408,
+};
 
 function answerError(response, status, headers = {}) {
   if (response.headersSent) {
@@ -123,12 +151,25 @@ async function answer(root, request, response) {
       response.setHeader("Content-Type", type);
       response.setHeader("Cache-Control", "no-cache");
       response.setHeader("Vary", "Accept-Encoding");
-      const modified = Math.floor(found.mtimeMs).toString(36);
-      response.setHeader("ETag", `"${found.size.toString(36)}-${modified}${encoding === "identity" ? "" : `-${encoding}`}"`);
+      // The change time moves with every write and cannot be set back, as the modification
+      // time can (by a copy that keeps times, or a reproducible build): a file rewritten with
+      // its old size and time still gets a new validator.
+      const validator = [found.size, found.mtimeMs, found.ctimeMs].map((n) => Math.round(n * 1000).toString(36)).join("-");
+      response.setHeader("ETag", `"${validator}${encoding === "identity" ? "" : `-${encoding}`}"`);
       if (encoding !== "identity") {
         response.setHeader("Content-Encoding", encoding);
       }
     })
+    // A file that shrinks while it is sent ends early: only a closed connection says that
+    // the body is cut, where an ended answer would leave the connection out of step.
+    // Listened to before `send` pipes the file, so the answer is not ended first.
+    .on("stream", (file) =>
+      file.on("end", () => {
+        if (file.bytesRead < file.end - file.start + 1) {
+          response.destroy();
+        }
+      }),
+    )
     // The file became a folder between the look and the open.
     .on("directory", () => answerError(response, 404))
     .on("error", (error) => answerFailure(request, response, error))
@@ -141,19 +182,56 @@ export async function serveSite(siteDir, port = 0) {
   if (!root || !(await stat(root)).isDirectory()) {
     throw new Error(`No site folder at ${siteDir}: build it with make web, or name the folder it is in.`);
   }
-  const server = createServer((request, response) => {
+  // The answers in progress on each connection: an error on it then can only close it.
+  const answering = new WeakMap();
+  const server = createServer(serverOptions, (request, response) => {
+    const { socket } = request;
+    answering.set(socket, (answering.get(socket) ?? 0) + 1);
+    response.on("close", () => answering.set(socket, answering.get(socket) - 1));
     for (const [name, value] of Object.entries(securityHeaders)) {
       response.setHeader(name, value);
     }
     answer(root, request, response).catch((error) => answerFailure(request, response, error));
   });
+  const connectionsOf = new Map();
+  server.on("connection", (socket) => {
+    const address = socket.remoteAddress;
+    const count = (connectionsOf.get(address) ?? 0) + 1;
+    if (count > connectionsPerAddress) {
+      socket.destroy();
+      return;
+    }
+    connectionsOf.set(address, count);
+    socket.on("close", () => {
+      const left = connectionsOf.get(address) - 1;
+      left ? connectionsOf.set(address, left) : connectionsOf.delete(address);
+    });
+  });
+  server.on("clientError", (error, socket) => {
+    if (error.code === "ECONNRESET" || !socket.writable || answering.get(socket)) {
+      socket.destroy();
+      return;
+    }
+    answerConnection(socket, statusOfClientError[error.code] ?? 400);
+  });
+  server.on("connect", (_, socket) => answerConnection(socket, 405, { Allow: "GET, HEAD" }));
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
   });
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+// The real path of what Node was started with, which is where Node runs a module from,
+// whatever path named it (a link in it included); null when it names no file.
+function startedPath() {
+  try {
+    return realpathSync(process.argv[1]);
+  } catch {
+    return null;
+  }
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === startedPath()) {
   const [siteDir, port = "8000"] = process.argv.slice(2);
   if (!siteDir) {
     console.error("usage: node web/server/serve.mjs SITE_DIR [PORT]");
@@ -170,7 +248,9 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error(
       error.code === "EADDRINUSE"
         ? `Port ${port} is in use: stop what serves there, or give another port (make serve SERVE_PORT=8001).`
-        : error.message,
+        : error.code === "EACCES"
+          ? `Port ${port} is not open to this user: give another port (make serve SERVE_PORT=8001).`
+          : error.message,
     );
     process.exit(1);
   }

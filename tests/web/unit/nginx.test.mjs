@@ -1,15 +1,17 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The nginx block the build writes (web/server/nginx.conf.in with the site's policy, beside
-// SITE_DIR) in Debian's nginx, on a loopback port with a prefix of its own:
-// each file of a small site and of the built site (SITE_DIR) with the type and
-// headers web/server/serve.mjs sends, the gzip copies, revalidation, and 404's headers.
+// SITE_DIR) in Debian's nginx, on its own listen lines moved to the loopback
+// addresses and a port of the test's, with a prefix of its own: each file of a
+// small site and of the built site (SITE_DIR) with the type and headers
+// web/server/serve.mjs sends, the gzip copies, revalidation, 404's headers, IPv6,
+// the links and types it refuses, and a slowloris cut off.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
-import { createServer } from "node:net";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -41,22 +43,32 @@ function get(url, path, headers = {}) {
   });
 }
 
+// A port free on both loopback addresses, or 0 when another program holds it on ::1.
 async function freePort() {
   const probe = createServer().listen(0, "127.0.0.1");
   await once(probe, "listening");
   const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
+  const probe6 = createServer().listen(port, "::1");
+  const error = await Promise.race([once(probe6, "listening").then(() => null), once(probe6, "error").then(([failure]) => failure)]);
+  await Promise.all([probe, probe6].map((server) => new Promise((resolve) => (server.listening ? server.close(resolve) : resolve()))));
+  assert.ok(!error || error.code === "EADDRINUSE", `the block listens on IPv6 too, which needs ::1: ${error?.message}`);
+  return error ? 0 : port;
 }
 
 // The server block as a host would install it, with its own root and address, in an
 // http block with Debian's nginx.conf settings that bear on it (mime.types, gzip on).
+// Its own listen lines, each on its family's loopback address and `port` instead of every address and 80.
 function nginxConfig(prefix, siteDir, port) {
   let serverBlock = config.replace(/^\s*root .*;$/m, `    root ${resolve(siteDir)};`);
   assert.notEqual(serverBlock, config, "the nginx block sets root");
-  const listens = /^\s*listen .*;\n/gm;
-  assert.match(serverBlock, listens, "the nginx block sets listen");
-  serverBlock = serverBlock.replace(listens, "").replace("server {\n", `server {\n    listen 127.0.0.1:${port};\n`);
+  const loopbackOf = { 80: `127.0.0.1:${port}`, "[::]:80": `[::1]:${port}` };
+  const listened = [];
+  serverBlock = serverBlock.replace(/^(\s*listen )(\S+)(.*;)$/gm, (_, start, address, rest) => {
+    assert.ok(address in loopbackOf, `a listen line of the nginx block on every address at port 80: ${address}`);
+    listened.push(address);
+    return `${start}${loopbackOf[address]}${rest}`;
+  });
+  assert.deepEqual(listened.sort(), Object.keys(loopbackOf).sort(), "the nginx block listens on IPv4 and IPv6");
   const temp = ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map((name) => `${name}_temp_path ${prefix}/${name};`);
   return [
     "daemon off;",
@@ -83,6 +95,9 @@ async function startNginx(siteDir) {
   const prefix = mkdtempSync(join(root, "prefix-"));
   for (;;) {
     const port = await freePort();
+    if (!port) {
+      continue;
+    }
     writeFileSync(join(prefix, "nginx.conf"), nginxConfig(prefix, siteDir, port));
     const nginx = spawn("nginx", ["-p", prefix, "-c", join(prefix, "nginx.conf"), "-e", "stderr"], { env: nginxEnvironment });
     let stderr = "";
@@ -94,7 +109,7 @@ async function startNginx(siteDir) {
       const answered = get(url, "/").then(() => true, () => false);
       const state = await Promise.race([answered, exited.then(() => "exited")]);
       if (state === true) {
-        return { url, stop: () => (nginx.kill(), exited) };
+        return { url, url6: `http://[::1]:${port}/`, stop: () => (nginx.kill(), exited) };
       }
       if (state === "exited") {
         assert.match(stderr, /Address already in use/, `nginx did not start: ${stderr}`);
@@ -146,6 +161,62 @@ for (const [what, siteDir] of [["a small site", site], ["the built site", proces
   });
 }
 
+// A site with what it must not serve: files of other types, and links, out of it and in it.
+// Beside it, where no request may reach: a folder and a file that the links point at.
+const refusingSite = join(root, "refusing-site");
+writeSmallSite(refusingSite, { "notes.txt": "no type", "sub/index.html": "<p>sub</p>" });
+mkdirSync(join(root, "outside"));
+writeFileSync(join(root, "outside", "passwd.html"), "secret");
+writeFileSync(join(root, "secret.js"), "secret");
+symlinkSync(join(root, "outside"), join(refusingSite, "evildir"));
+symlinkSync(join(root, "secret.js"), join(refusingSite, "leak.js"));
+symlinkSync("app.js", join(refusingSite, "alias.js"));
+
+describe("The site's nginx block in Debian's nginx, what it refuses", () => {
+  let nginx;
+  before(async () => (nginx = await startNginx(refusingSite)));
+  after(() => nginx?.stop());
+
+  test("no link is followed, and nothing but the site's types is served, with the headers", { timeout }, async () => {
+    for (const path of [
+      "/evildir/passwd.html", "/leak.js", "/alias.js", "/evildir/", "/notes.txt", "/app.js.gz", "/app.js.br", "/sub",
+      "/../secret.js", "/%2e%2e/secret.js",
+    ]) {
+      const response = await get(nginx.url, path);
+      assert.ok([400, 403, 404].includes(response.status), `${path}: ${response.status}`);
+      assert.doesNotMatch(response.body.toString(), /secret|no type/, path);
+      assertSecurityHeaders(response, path);
+    }
+    for (const path of ["/", "/sub/", "/app.js"]) {
+      assert.equal((await get(nginx.url, path)).status, 200, path);
+    }
+  });
+});
+
+describe("The site's nginx block in Debian's nginx, against slow clients", () => {
+  let nginx;
+  before(async () => (nginx = await startNginx(site)));
+  after(() => nginx?.stop());
+
+  // nginx takes no more connections than its worker_connections (512 here, 768 a worker
+  // in Debian's nginx.conf) and a server block cannot cap them per address before their
+  // headers: what the block bounds is how long a slow client holds one. Bounded in count:
+  // 3000 connections that each send a request's first line and never the rest.
+  test("a slowloris of 3000 connections from one address is cut off by the header timeout, and a client from another is answered", { timeout }, async () => {
+    const { port } = new URL(nginx.url);
+    const attack = Array.from({ length: 3000 }, () => {
+      const socket = connect({ port: Number(port), host: "127.0.0.1", localAddress: "127.0.0.2" });
+      socket.on("error", () => {});
+      socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n");
+      return new Promise((resolve) => socket.once("close", resolve));
+    });
+    await Promise.all(attack);
+    const response = await get(nginx.url, "/index.html");
+    assert.equal(response.status, 200);
+    assertSecurityHeaders(response, "after the attack");
+  });
+});
+
 describe("The site's nginx block in Debian's nginx, what it adds to a file", () => {
   let nginx;
   before(async () => (nginx = await startNginx(site)));
@@ -181,6 +252,13 @@ describe("The site's nginx block in Debian's nginx, what it adds to a file", () 
     const again = await get(nginx.url, "/app.js", { "Accept-Encoding": "gzip", "If-None-Match": first.headers.etag });
     assert.deepEqual([again.status, again.body.length], [304, 0]);
     assertSecurityHeaders(again, "304");
+  });
+
+  test("on its own listen lines: IPv4 and IPv6", { timeout }, async () => {
+    for (const url of [nginx.url, nginx.url6]) {
+      const response = await get(url, "/index.html");
+      assert.deepEqual([response.status, response.body.toString()], [200, files["index.html"]], url);
+    }
   });
 
   test("404 with the headers", { timeout }, async () => {

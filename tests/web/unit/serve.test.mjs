@@ -2,17 +2,19 @@
 // SPDX-License-Identifier: MIT
 // The local server, on a small site of its own: what it serves, what it
 // refuses, the precompressed copies, validators, its headers on every answer,
-// files that fail under it, dropped downloads, and the command's refusals.
+// files that fail or shrink under it, dropped downloads, the answers Node.js gives
+// itself, a slowloris, and how the command starts and refuses.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import fs, {
-  chmodSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, unlinkSync, writeFileSync,
+  chmodSync, mkdirSync, mkdtempSync, readdirSync, realpathSync, rmSync, symlinkSync, truncateSync, unlinkSync,
+  utimesSync, writeFileSync,
 } from "node:fs";
 import { request } from "node:http";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
@@ -47,6 +49,24 @@ function fetchRaw(url, path, { method = "GET", headers = {} } = {}) {
     outgoing.on("error", reject);
     outgoing.end();
   });
+}
+
+// Writes `text` on a connection of its own and gives all it read until the server closed it.
+async function exchangeRaw(url, text) {
+  const socket = connect(Number(new URL(url).port), "127.0.0.1");
+  socket.on("error", () => {});
+  socket.write(text);
+  const chunks = [];
+  socket.on("data", (chunk) => chunks.push(chunk));
+  await once(socket, "close");
+  return Buffer.concat(chunks).toString("latin1");
+}
+
+// The status and headers of the first answer in `text`, an exchange as read off the connection.
+function parseHead(text) {
+  const [statusLine, ...lines] = text.slice(0, text.indexOf("\r\n\r\n")).split("\r\n");
+  const headers = Object.fromEntries(lines.map((line) => line.split(/: (.*)/s, 2)).map(([name, value]) => [name.toLowerCase(), value]));
+  return { status: Number(statusLine.split(" ")[1]), headers, bodyStart: text.indexOf("\r\n\r\n") + 4 };
 }
 
 function assertSecurityHeaders(response, what) {
@@ -236,6 +256,123 @@ test("a file gone or turned into a folder between its look and its open: 404 or 
   writeFileSync(file, files["lib.mjs"]);
 });
 
+test("the answers Node.js gives itself, to what is not a request it can read, carry the headers and close", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const manyHeaders = Array.from({ length: 2000 }, (_, n) => `X-Header-${n}: ${"v".repeat(8)}\r\n`).join("");
+  for (const [what, text, status, extra] of [
+    ["an unknown method", "FOO / HTTP/1.1\r\nHost: localhost\r\n\r\n", 400, {}],
+    ["a bad request line", "GET\r\nHost: localhost\r\n\r\n", 400, {}],
+    ["a bad header", "GET / HTTP/1.1\r\nHost: localhost\r\nBad Header\r\n\r\n", 400, {}],
+    ["a 20 KB header", `GET / HTTP/1.1\r\nHost: localhost\r\nX-Large: ${"a".repeat(20_000)}\r\n\r\n`, 431, {}],
+    ["2000 headers", `GET / HTTP/1.1\r\nHost: localhost\r\n${manyHeaders}\r\n`, 431, {}],
+    ["CONNECT", "CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n", 405, { allow: "GET, HEAD" }],
+  ]) {
+    const response = parseHead(await exchangeRaw(url, text));
+    assert.equal(response.status, status, what);
+    assertSecurityHeaders(response, what);
+    assert.equal(response.headers.connection, "close", what);
+    for (const [name, value] of Object.entries(extra)) {
+      assert.equal(response.headers[name], value, `${what}: ${name}`);
+    }
+  }
+});
+
+test("a request whose headers never end is answered 408 with the headers at the header time limit", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const response = parseHead(await exchangeRaw(url, "GET /index.html HTTP/1.1\r\nHost: localhost\r\n"));
+  assert.deepEqual([response.status, response.headers.connection], [408, "close"]);
+  assertSecurityHeaders(response, "408");
+});
+
+test("a file rewritten with its old size and modification time gets a new validator", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const file = join(site, "rebuilt.js");
+  t.after(() => rmSync(file, { force: true }));
+  // A whole second, which every clock and file system holds exactly.
+  const time = 1_700_000_000;
+  writeFileSync(file, "let a = 1;");
+  utimesSync(file, time, time);
+  const first = await fetchRaw(url, "/rebuilt.js");
+  writeFileSync(file, "let b = 2;");
+  utimesSync(file, time, time);
+  const again = await fetchRaw(url, "/rebuilt.js", { headers: { "If-None-Match": first.headers.etag } });
+  assert.deepEqual([again.status, again.body.toString()], [200, "let b = 2;"]);
+  assert.notEqual(again.headers.etag, first.headers.etag);
+});
+
+test("a file that shrinks or fails to read while it is sent ends its connection before a pipelined next answer", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const logged = t.mock.method(console, "error", () => {});
+  // Far more than the connection's buffers hold: the server is still reading when it changes.
+  const size = 64 << 20;
+  const file = join(realpathSync(site), "changing.wasm");
+  t.after(() => rmSync(file, { force: true }));
+  // Reads of `file` past its start fail while `failing` is set.
+  let failing = false;
+  const descriptors = new Set();
+  const { open, read } = fs;
+  t.mock.method(fs, "open", (path, ...rest) => {
+    const callback = rest.pop();
+    open(path, ...rest, (error, fd) => {
+      if (path === file && !error) {
+        descriptors.add(fd);
+      }
+      callback(error, fd);
+    });
+  });
+  t.mock.method(fs, "read", (fd, buffer, offset, length, position, callback) => {
+    if (failing && descriptors.has(fd) && position > 0) {
+      callback(Object.assign(new Error("EIO: i/o error, read"), { code: "EIO" }));
+      return;
+    }
+    read(fd, buffer, offset, length, position, callback);
+  });
+  for (const [what, change, log] of [
+    ["shrinks", () => truncateSync(file, 0), []],
+    ["fails to read", () => (failing = true), [/^serve: GET \/changing\.wasm: EIO/]],
+  ]) {
+    writeFileSync(file, "");
+    truncateSync(file, size);
+    failing = false;
+    const callsBefore = logged.mock.callCount();
+    const socket = connect(Number(new URL(url).port), "127.0.0.1");
+    socket.write("GET /changing.wasm HTTP/1.1\r\nHost: localhost\r\n\r\nGET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const [first] = await once(socket, "data");
+    socket.pause();
+    change();
+    const chunks = [first];
+    socket.on("data", (chunk) => chunks.push(chunk));
+    socket.resume();
+    await once(socket, "close");
+    const text = Buffer.concat(chunks).toString("latin1");
+    const head = parseHead(text);
+    assert.deepEqual([head.status, head.headers["content-length"]], [200, String(size)], what);
+    assert.ok(text.length - head.bodyStart < size, `${what}: the body is cut`);
+    assert.doesNotMatch(text.slice(head.bodyStart), /HTTP\/1\.1/, `${what}: no answer after the cut one`);
+    const lines = logged.mock.calls.slice(callsBefore).map((call) => call.arguments.join(" "));
+    assert.equal(lines.length, log.length, `${what}: ${lines}`);
+    log.forEach((line, n) => assert.match(lines[n], line, what));
+    assert.equal((await fetchRaw(url, "/index.html")).status, 200, `${what}: the server goes on`);
+  }
+});
+
+// The address the command says it serves at, or undefined once its output ends without one.
+async function addressOf(child) {
+  let stdout = "";
+  for await (const chunk of child.stdout) {
+    stdout += chunk;
+    const url = stdout.match(/ at (http:\S+)/)?.[1];
+    if (url) {
+      return url;
+    }
+  }
+  return undefined;
+}
+
 // The command, as a user who is not root, with 256 descriptors: as root, a file
 // of mode 000 can be read, so the server then runs as nobody (setpriv).
 describe("the command under an unprivileged user and 256 descriptors", () => {
@@ -258,14 +395,7 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     const asUser = process.getuid() === 0 ? ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] : [];
     child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
     child.stderr.on("data", (chunk) => (stderr += chunk));
-    let stdout = "";
-    for await (const chunk of child.stdout) {
-      stdout += chunk;
-      url = stdout.match(/ at (http:\S+)/)?.[1];
-      if (url) {
-        break;
-      }
-    }
+    url = await addressOf(child);
     assert.ok(url, `the server started: ${stderr}`);
   });
   after(() => {
@@ -303,13 +433,45 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     assert.equal(stderr, "", "nothing failed");
   });
 
+  // Bounded in count, not time: 3000 connections that send a request's first line, then
+  // ten rounds of one more header line each, with a request from another address after each.
+  test("a slowloris of 3000 connections from one address leaves a client from another answered", { timeout }, async () => {
+    const { port } = new URL(url);
+    const idle = openDescriptors();
+    stderr = "";
+    const attack = await Promise.all(
+      Array.from(
+        { length: 3000 },
+        () =>
+          new Promise((resolve) => {
+            const socket = connect({ port: Number(port), host: "127.0.0.1", localAddress: "127.0.0.2" });
+            socket.on("error", () => {});
+            socket.once("close", () => resolve(socket));
+            socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n", () => resolve(socket));
+          }),
+      ),
+    );
+    for (let round = 0; round < 10; round += 1) {
+      const open = attack.filter((socket) => !socket.destroyed);
+      await Promise.all(open.map((socket) => new Promise((resolve) => socket.write(`X-Slow-${round}: 1\r\n`, resolve))));
+      const response = await fetchRaw(url, "/index.html");
+      assert.equal(response.status, 200, `round ${round}, with ${open.length} connections of the attack open`);
+    }
+    attack.forEach((socket) => socket.destroy());
+    while (openDescriptors() > idle) {
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal(stderr, "", "nothing failed");
+  });
+
   test("at its descriptor limit, a connection or file it cannot open fails alone, and the server goes on", { timeout }, async () => {
     const { port } = new URL(url);
     stderr = "";
-    // More connections than descriptors, all open at once, before any asks.
+    // More connections than descriptors, all open at once, before any asks; from ten
+    // addresses, each within what one address may hold.
     const sockets = [];
     for (let count = 0; count < 300; count += 1) {
-      const socket = connect(Number(port), "127.0.0.1");
+      const socket = connect({ port: Number(port), host: "127.0.0.1", localAddress: `127.0.0.${1 + (count % 10)}` });
       socket.on("error", () => {});
       await once(socket, "connect");
       sockets.push(socket);
@@ -372,5 +534,31 @@ test("a bad port or a missing site folder is refused at start in one line naming
     assert.notEqual(code, 0, `${args}`);
     assert.match(stderr, /^[^\n]+\n$/, `${args}: one line`);
     assert.ok(stderr.includes(named), `${args}: ${stderr}`);
+  }
+});
+
+test("the command starts through a path with a link in it, and on the first and the last port", { timeout }, async (t) => {
+  const checkout = join(mkdtempSync(join(tmpdir(), "serve-link-test-")), "checkout");
+  t.after(() => rmSync(dirname(checkout), { recursive: true }));
+  symlinkSync(realpathSync(new URL("../../..", import.meta.url).pathname), checkout);
+  for (const [what, script, port] of [
+    ["through a link", join(checkout, "web", "server", "serve.mjs"), "0"],
+    ["on port 1", serveScript, "1"],
+    ["on port 65535", serveScript, "65535"],
+  ]) {
+    const child = spawn(process.execPath, [script, site, port]);
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const exited = once(child, "exit");
+    const url = await addressOf(child);
+    child.kill();
+    const [code] = await exited;
+    if (url) {
+      assert.ok(port === "0" || new URL(url).port === port, `${what}: ${url}`);
+    } else {
+      // Another program may hold the port, or it may be closed to this user: said so, never refused as a bad port.
+      assert.notEqual(code, 0, `${what}: exited with 0, serving nothing`);
+      assert.match(stderr, new RegExp(`^Port ${port} is (in use|not open to this user): [^\\n]*\\n$`), what);
+    }
   }
 });
