@@ -50,13 +50,6 @@ constexpr auto settle_time = 2ms;
 // How long a run may take to write what is waited for, or to end.
 constexpr auto read_limit = 10s;
 
-struct SweepUnderTest {
-    const char* name;
-    SweepProgram program;
-};
-
-constexpr SweepUnderTest sweeps_under_test[] = {{"sweep1", sweep1}, {"sweep2", sweep2}, {"sweep3", sweep3}};
-
 double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -343,13 +336,14 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
     std::printf("Sweeps, sound captured through ALSA's file plugin over a null device;\n"
                 "start to exit, median of %d runs\n",
                 repeats);
-    for (const SweepUnderTest& sweep : sweeps_under_test) {
-        const std::string path = program_path(sweep.name);
+    for (const NamedSweepProgram& sweep : sweep_programs) {
+        const std::string name(sweep.name);
+        const std::string path = program_path(name);
         if (!std::filesystem::exists(path)) {
-            std::printf("  %s: not built, skipped\n", sweep.name);
+            std::printf("  %s: not built, skipped\n", name.c_str());
             continue;
         }
-        const std::filesystem::path capture_file = work_dir / (std::string(sweep.name) + ".wav");
+        const std::filesystem::path capture_file = work_dir / (name + ".wav");
         const std::vector<double> wall_ms = repeated([&] {
             const auto start = Clock::now();
             if (captured_sweep_run(path, capture_file).exit_code != 0) {
@@ -358,9 +352,9 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
             return milliseconds_since(start);
         });
         const double nominal_ms = 2.0 * sweep.program.loop.iteration_count * sweep.program.loop.tone_time_ms;
-        std::printf("  %-8s nominal %3.0f ms, wall %6.2f ms (worst %6.2f), %+.2f ms over\n", sweep.name, nominal_ms,
+        std::printf("  %-8s nominal %3.0f ms, wall %6.2f ms (worst %6.2f), %+.2f ms over\n", name.c_str(), nominal_ms,
                     median(wall_ms), worst(wall_ms), median(wall_ms) - nominal_ms);
-        memory.emplace_back(sweep.name, captured_sweep_run(path, capture_file).peak_memory_kib);
+        memory.emplace_back(name, captured_sweep_run(path, capture_file).peak_memory_kib);
     }
     std::printf("\n");
 }
