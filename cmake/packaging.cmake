@@ -26,7 +26,7 @@ install(CODE "
         endforeach()
     endif()")
 
-# The release's version is project(VERSION); its date is the last commit's
+# The release's version is project(VERSION); the files' date is the last commit's
 # (SOURCE_DATE_EPOCH), as UTC: the manual pages and the metainfo carry both.
 include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
@@ -83,19 +83,23 @@ foreach(png_icon ${png_icons})
     install(FILES ${png_icon} DESTINATION ${icon_theme_dir}/${icon_size}/apps RENAME ${desktop_id}.png)
 endforeach()
 
+# The package's maintainer, who signs the changelog too: the project itself. It has no
+# address of its own, so the address is at tuperalomina.example, a domain reserved for
+# examples (RFC 2606) that reaches nobody; the copyright file says so as well.
+set(package_maintainer "TUPERALOMINA developers <developers@tuperalomina.example>")
+
 # The licence and the release history, in Debian's formats (machine-readable
 # copyright, changelog compressed as Debian installs it); sources in cmake/debian/.
-# The changelog's latest entry must name the version packaged; lintian does not check that.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog latest_changelog_entry LIMIT_COUNT 1)
-string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
-if(NOT latest_changelog_entry MATCHES "^tuperalomina \\(${version_pattern}\\) ")
-    message(FATAL_ERROR "cmake/debian/changelog: the latest entry must be version ${PROJECT_VERSION}")
-endif()
+# The changelog's latest entry is written from the release line (CMakeLists.txt): its
+# version, and its day as Debian dates an entry (RFC 2822, at midnight UTC).
+execute_process(COMMAND date -u -R -d "${TUPERALOMINA_RELEASE_DAY}"
+    OUTPUT_VARIABLE release_day_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(changelog ${CMAKE_BINARY_DIR}/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${changelog} @ONLY)
 set(compressed_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${compressed_changelog}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${compressed_changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${changelog} > ${compressed_changelog}
+    DEPENDS ${changelog})
 add_custom_target(compressed_changelog ALL DEPENDS ${compressed_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${compressed_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -165,7 +169,7 @@ set(CPACK_PACKAGE_NAME tuperalomina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finnish text-mode athletics quiz and three short sound effects")
 set(CPACK_PACKAGE_DESCRIPTION "${package_description}")
-set(CPACK_PACKAGE_CONTACT "Seed 35f222d5 maintainers <maintainers@users.noreply.c-seed-35f222d5.example>")
+set(CPACK_PACKAGE_CONTACT "${package_maintainer}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
