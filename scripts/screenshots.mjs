@@ -4,7 +4,8 @@
 // page in the middle of a game, and the terminal build's screen as a terminal
 // emulator (xterm.js, in a page of its own) shows what the native quiz wrote
 // to its pseudo-terminal. Each waits for states, not for time, and for xterm.js's
-// scrollbar to have faded out, so that two runs on one machine give the same bytes.
+// scrollbar to have faded out, and Chromium draws whole frames, so that two runs on
+// one machine give the same bytes.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { spawn } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -145,7 +146,9 @@ window.emulator.open(document.getElementById("terminal"));`,
 
 mkdirSync(outputDir, { recursive: true });
 const output = await terminalOutput(rightAnswers.slice(0, answersShown));
-const session = await startBrowser();
+// Chromium draws again only the part of a frame that changed, and the edges of the controls
+// whose colour changed during the game came out a shade apart from run to run: whole frames.
+const session = await startBrowser({ chromiumArgs: ["--disable-partial-raster"] });
 try {
   await shootPage(session);
   await shootTerminal(session, output);
