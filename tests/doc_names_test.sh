@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Every command and path that README.md and docs/*.md name, checked against this
 # tree and this build, so that a stale one fails: the `code` spans and the
-# indented command lines. A make target must be one that `make help` lists (and
+# indented command lines; and the paths the manual pages set in bold or italics. A make target must be one that `make help` lists (and
 # `make help` must list every target of the Makefile); a preset, one of
 # CMakePresets.json; a ctest -R pattern or a --gtest_filter, one that selects a
 # test of this build; a path of the tree, a file or folder of it; a build
@@ -178,6 +178,13 @@ for document in "$source_dir/README.md" "$source_dir"/docs/*.md; do
     while IFS= read -r line; do
         check_command "$where" "$line"
     done < <(sed -n 's/^    \([^ |].*\)$/\1/p' "$document")
+done
+
+# The manual pages' paths, set in bold or italics, with roff's hyphen escapes undone.
+for page in "$source_dir"/docs/*.6; do
+    while IFS= read -r path; do
+        check_path "${page#"$source_dir/"}" "$path"
+    done < <(sed -n 's/^\.[BI]R\{0,1\} \([^ ]*\/[^ ]*\).*/\1/p' "$page" | sed 's/\\-/-/g; s/[.,;]$//')
 done
 
 [ "$checked" -gt 100 ] || { echo "doc-names: only $checked names checked: the documents were not read" >&2; failed=1; }
