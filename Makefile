@@ -66,36 +66,37 @@ all: build-release
 
 # `make help`: a line for each target, HELP_<target> below: what it does, what it installs
 # (`make print-packages` lists the Debian packages, NEEDS_<target>), and about how long it
-# takes the first time on two cores (taskset -c 0,1, JOBS=2; later runs build only what changed).
+# takes the first time, its prerequisites' builds included, with the packages installed, on
+# two cores of a 15-core machine (taskset -c 0,1, JOBS=2; later runs build only what changed).
 # A new target adds its HELP_ line, and its NEEDS_ line when it installs Debian packages.
 HELP_help = this list
 HELP_all = plain make: the programs, optimised, no tests (make build-release); compiler, CMake, ALSA headers; 10 s
 HELP_run = the quiz in this terminal, from the release build; compiler, CMake, ALSA headers; 10 s
 HELP_build-release = the optimised build without tests that run and install use, in build-release/; compiler, CMake, ALSA headers; 10 s
-HELP_build = the developers build with the tests, warnings as errors, in build/; test libraries; 70 s
-HELP_test = the whole suite, test-native and test-web; every test package, wine, the browsers, npm; 7 min
+HELP_build = the developers' build with the tests, warnings as errors, in build/; test libraries; 70 s
+HELP_test = the whole suite, test-native and test-web; every test package, wine, the browsers, npm; 6 min
 HELP_test-native = the native suite: pty, xterm, kitty, Emacs, ALSA capture, wine; X, terminals, wine; 2 min
 HELP_test-web = the page in Node.js, Chromium, Firefox and WebKitGTK; the browsers, nginx, npm; 5 min
 HELP_web = the static site, in build-web/site/; Emscripten, fonts, npm packages; 20 s
 HELP_serve = the site served on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl+C; as web; 20 s
 HELP_windows = the Windows programs and their zip, in build-windows/; mingw-w64, zip; 10 s
 HELP_install = the release build installed under PREFIX ($(PREFIX)), DESTDIR honoured; as build-release; 10 s
-HELP_deb = the Debian package, in build-package/, checked by lintian; dpkg-dev, lintian, mandoc; 2 min
-HELP_screenshots = the README pictures made again into docs/images/; as build, web and Chromium; 4 min
-HELP_check-screenshots = fails when docs/images/ is not what screenshots makes; as screenshots; 4 min
-HELP_check-reuse = the licence lint, reuse lint; reuse; 10 s
-HELP_check-desktop = the menu entry, the metainfo and the icons through their validators; appstream; 20 s
-HELP_icons = the menu PNG icons rendered again from desktop/icon.svg; librsvg; 10 s
-HELP_format-check = the C and C++ layout against .clang-format; clang-format; 10 s
-HELP_lint = ESLint and TypeScript on the page, its tests and tools; Node.js, npm packages; 30 s
+HELP_deb = the Debian package, in build-package/, checked by lintian; dpkg-dev, lintian, mandoc; 15 s
+HELP_screenshots = the README's pictures made again into docs/images/; as build, web and Chromium; 2 min
+HELP_check-screenshots = fails when docs/images/ is not what screenshots makes; as screenshots; 2 min
+HELP_check-reuse = the licence lint, reuse lint; reuse; 1 s
+HELP_check-desktop = the menu entry, the metainfo and the icons through their validators; appstream; 10 s
+HELP_icons = the menu's PNG icons rendered again from desktop/icon.svg; librsvg; 1 s
+HELP_format-check = the C and C++ layout against .clang-format; clang-format; 1 s
+HELP_lint = ESLint and TypeScript on the page, its tests and tools; Node.js, npm packages; 20 s
 HELP_build-matrix = Release, Debug and MinSizeRel with g++ and clang++, warnings as errors; clang; 10 min
-HELP_test-sanitize = the native suite with ASan and UBSan, in build-sanitize/; as build; 20 min
-HELP_fuzz = each fuzz target for FUZZ_SECONDS (60), in build-fuzz/; clang, libFuzzer; 5 min
+HELP_test-sanitize = the native suite with ASan and UBSan, in build-sanitize/; as build; 2 min
+HELP_fuzz = each fuzz target for FUZZ_SECONDS (60), in build-fuzz/; clang, libFuzzer; 2 min
 HELP_bench = speed figures of the native, browser and offline builds; asserts nothing; as build, web; 10 min
-HELP_test-small-machine = make test held to two cores, six times with its times; as test; 3 h
+HELP_test-small-machine = make test held to two cores, six times with its times; as test; 40 min
 HELP_test-reproducible = site, package and Windows zip built in two clean clones, compared; as web, deb, windows; 20 min
-HELP_test-tarball = HEAD as a release tarball without git history, configured and built; as build-release; 1 min
-HELP_test-fresh = the README two commands on a fresh Debian RELEASE ($(RELEASE)), as root; mmdebstrap, 1 GB download; 30 min
+HELP_test-tarball = HEAD as a release tarball without git history, configured and built; as build-release; 10 s
+HELP_test-fresh = the README's two commands on a fresh Debian RELEASE ($(RELEASE)), as root; mmdebstrap, 1 GB download; 30 min
 HELP_print-packages = the Debian packages each target installs when they are missing
 HELP_deps = the Debian packages the programs need to build; compiler, CMake, ALSA headers
 HELP_test-deps = as deps, and the test libraries (GoogleTest, libvterm)
@@ -136,7 +137,7 @@ NEEDS_test-fresh = $(FRESH_PACKAGES)
 help_targets = $(sort $(patsubst HELP_%,%,$(filter HELP_%,$(.VARIABLES))))
 
 help:
-	@$(foreach target,$(help_targets),printf '  make %-20s %s\n' '$(target)' '$(HELP_$(target))';)
+	@$(foreach target,$(help_targets),printf '  make %-20s %s\n' '$(target)' '$(subst ','\'',$(HELP_$(target)))';)
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
