@@ -26,8 +26,9 @@ install(CODE "
         endforeach()
     endif()")
 
-# The release's version is project(VERSION); the files' date is the last commit's
-# (SOURCE_DATE_EPOCH), as UTC: the manual pages and the metainfo carry both.
+# The release's version is project(VERSION) and its day TUPERALOMINA_RELEASE_DAY
+# (CMakeLists.txt), which the metainfo's release entry and the changelog's carry; the
+# manual pages' date is the files' date, the last commit's (SOURCE_DATE_EPOCH), as UTC.
 include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
 string(TIMESTAMP RELEASE_DATE "%Y-%m-%d" UTC)
