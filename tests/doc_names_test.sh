@@ -40,10 +40,16 @@ fail() {
     failed=1
 }
 
-# Every target of the Makefile's .PHONY has its line in `make help`.
+# Every target of the Makefile's .PHONY has its line in `make help`, and each Debian package
+# that its recipes and its prerequisites' install (as `make -n -B` shows them) is among
+# those that `make print-packages` lists for it.
 # shellcheck disable=SC2013 # the line's words are the targets
 for target in $(sed -n 's/^\.PHONY: //p' "$source_dir/Makefile"); do
     grep -qx -- "$target" <<<"$help_targets" || fail Makefile "$target" "is a target that make help does not list"
+    listed=" $(plain_make print-packages | sed -n "s/^$target: //p") "
+    for package in $(plain_make -n -B "$target" | sed -n 's/.*install-deps\.sh //p'); do
+        [[ $listed == *" $package "* ]] || fail Makefile "$target" "installs $package, which make print-packages does not list for it"
+    done
 done
 
 # A path as the documents write it, relative to the tree unless it names a build folder
