@@ -12,6 +12,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 export CTEST_PARALLEL_LEVEL = $(JOBS)
+# No "Entering directory" lines from the makes that CMake's builds run below this one.
+MAKEFLAGS += --no-print-directory
 
 # The Debian packages, in groups by what needs them: this file is the one list
 # (`make print-packages` prints it). The programs need only a compiler, CMake and ALSA's headers.
@@ -46,6 +48,8 @@ WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools 
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 # For `make test-web` too: Debian's nginx, which the tests run with the nginx block the build writes.
 NGINX_TEST_PACKAGES = nginx
+# For `make bench`: strace counts the quiz's system calls.
+BENCH_PACKAGES = strace
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
 # (it can leave out the times and owner that make two zips differ), and wine to run the programs.
@@ -56,9 +60,86 @@ WINE_PACKAGES = wine wine64
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
+.PHONY: help check-screenshots windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
 
-all: build
+# Plain `make` builds what a player wants, the programs, optimised, with no tests and
+# no test packages: the release build that `make run` starts and `make install` installs.
+all: build-release
+
+# `make help`: a line for each target, HELP_<target> below: what it does, what it installs
+# (`make print-packages` lists the Debian packages, NEEDS_<target>), and about how long it
+# takes the first time, its prerequisites' builds included, with the packages installed, on
+# two cores of a 15-core machine (taskset -c 0,1, JOBS=2; later runs build only what changed).
+# A new target adds its HELP_ line, and its NEEDS_ line when it installs Debian packages.
+HELP_help = this list
+HELP_all = plain make: the programs, optimised, no tests (make build-release); compiler, CMake, ALSA headers; 10 s
+HELP_run = the quiz in this terminal, from the release build; compiler, CMake, ALSA headers; 10 s
+HELP_build-release = the optimised build without tests that run and install use, in build-release/; compiler, CMake, ALSA headers; 10 s
+HELP_build = the developers' build with the tests, warnings as errors, in build/; test libraries; 70 s
+HELP_test = the whole suite, test-native and test-web; every test package, wine, the browsers, npm; 6 min
+HELP_test-native = the native suite: pty, xterm, kitty, Emacs, ALSA capture, wine; X, terminals, wine; 2 min
+HELP_test-web = the page in Node.js, Chromium, Firefox and WebKitGTK; the browsers, nginx, npm; 5 min
+HELP_web = the static site, in build-web/site/; Emscripten, fonts, npm packages; 20 s
+HELP_serve = the site served on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl+C; as web; 20 s
+HELP_windows = the Windows programs and their zip, in build-windows/; mingw-w64, zip; 10 s
+HELP_install = the release build installed under PREFIX ($(PREFIX)), DESTDIR honoured; as build-release; 10 s
+HELP_deb = the Debian package, in build-package/, checked by lintian; dpkg-dev, lintian, mandoc; 15 s
+HELP_screenshots = the README's pictures made again into docs/images/; as build, web and Chromium; 2 min
+HELP_check-screenshots = fails when docs/images/ is not what screenshots makes; as screenshots; 2 min
+HELP_check-reuse = the licence lint, reuse lint; reuse; 1 s
+HELP_check-desktop = the menu entry, the metainfo and the icons through their validators; appstream; 10 s
+HELP_icons = the menu's PNG icons rendered again from desktop/icon.svg; librsvg; 1 s
+HELP_format-check = the C and C++ layout against .clang-format; clang-format; 1 s
+HELP_lint = ESLint and TypeScript on the page, its tests and tools; Node.js, npm packages; 20 s
+HELP_build-matrix = Release, Debug and MinSizeRel with g++ and clang++, warnings as errors; clang; 9 min
+HELP_test-sanitize = the native suite with ASan and UBSan, in build-sanitize/; as build; 2 min
+HELP_fuzz = each fuzz target for FUZZ_SECONDS (60), in build-fuzz/; clang, libFuzzer; 2 min
+HELP_bench = speed figures of the native, browser and offline builds; asserts nothing; as build, web; 6 min
+HELP_test-small-machine = make test held to two cores, six times with its times; as test; 40 min
+HELP_test-reproducible = site, package and Windows zip built in two clean clones, compared; as web, deb, windows; 4 min
+HELP_test-tarball = HEAD as a release tarball without git history, configured and built; as build-release; 10 s
+HELP_test-fresh = the README's two commands on a fresh Debian RELEASE ($(RELEASE)), as root; mmdebstrap, 1 GB download; 30 min
+HELP_print-packages = the Debian packages each target installs when they are missing
+HELP_deps = the Debian packages the programs need to build; compiler, CMake, ALSA headers
+HELP_test-deps = as deps, and the test libraries (GoogleTest, libvterm)
+HELP_clean = removes every build folder
+
+# What each target installs from Debian when it is missing, with what its prerequisites install.
+NEEDS_deps = $(BUILD_PACKAGES)
+NEEDS_all = $(NEEDS_deps)
+NEEDS_run = $(NEEDS_deps)
+NEEDS_build-release = $(NEEDS_deps)
+NEEDS_install = $(NEEDS_deps)
+NEEDS_test-tarball = $(NEEDS_deps)
+NEEDS_test-deps = $(NEEDS_deps) $(TEST_PACKAGES)
+NEEDS_build = $(NEEDS_test-deps)
+NEEDS_test-sanitize = $(NEEDS_test-deps)
+NEEDS_build-matrix = $(NEEDS_test-deps) $(MATRIX_PACKAGES)
+NEEDS_windows = cmake make $(WINDOWS_PACKAGES)
+NEEDS_web = $(WEB_PACKAGES)
+NEEDS_serve = $(NEEDS_web)
+NEEDS_test-native = $(NEEDS_build) $(NEEDS_windows) $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
+NEEDS_test-web = $(NEEDS_web) $(NEEDS_build) $(BROWSER_PACKAGES) $(NGINX_TEST_PACKAGES)
+NEEDS_test = $(NEEDS_test-native) $(NEEDS_test-web)
+NEEDS_test-small-machine = $(NEEDS_test)
+NEEDS_screenshots = $(NEEDS_build) $(NEEDS_web) $(BROWSER_PACKAGES)
+NEEDS_check-screenshots = $(NEEDS_screenshots)
+NEEDS_bench = $(NEEDS_build) $(NEEDS_web) $(BENCH_PACKAGES) $(BROWSER_PACKAGES)
+NEEDS_deb = $(NEEDS_deps) $(PACKAGE_TOOLS)
+NEEDS_test-reproducible = $(NEEDS_web) $(NEEDS_deb) $(NEEDS_windows)
+NEEDS_fuzz = $(NEEDS_deps) $(FUZZ_PACKAGES)
+NEEDS_check-reuse = $(CHECK_PACKAGES)
+NEEDS_check-desktop = $(NEEDS_build-release) $(CHECK_PACKAGES) $(ICON_PACKAGES)
+NEEDS_icons = $(ICON_PACKAGES)
+NEEDS_format-check = $(FORMAT_PACKAGES)
+NEEDS_lint = $(LINT_PACKAGES)
+NEEDS_test-fresh = $(FRESH_PACKAGES)
+
+# The targets that have a HELP_ line, in alphabetical order.
+help_targets = $(sort $(patsubst HELP_%,%,$(filter HELP_%,$(.VARIABLES))))
+
+help:
+	@$(foreach target,$(help_targets),printf '  make %-20s %s\n' '$(target)' '$(subst ','\'',$(HELP_$(target)))';)
 
 deps:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
@@ -66,25 +147,10 @@ deps:
 test-deps: deps
 	@scripts/install-deps.sh $(TEST_PACKAGES)
 
-# Each group of Debian packages, one line each, as "group: package...".
+# Each target of `make help`, one line each, as "target: package...": the Debian packages
+# it installs when they are missing, its prerequisites' included; none after the colon: it installs none.
 print-packages:
-	@echo "build: $(BUILD_PACKAGES)"
-	@echo "test: $(TEST_PACKAGES)"
-	@echo "xterm-test: $(XTERM_TEST_PACKAGES)"
-	@echo "terminal-test: $(TERMINAL_TEST_PACKAGES)"
-	@echo "deb: $(PACKAGE_TOOLS)"
-	@echo "fuzz: $(FUZZ_PACKAGES)"
-	@echo "build-matrix: $(MATRIX_PACKAGES)"
-	@echo "checks: $(CHECK_PACKAGES)"
-	@echo "icons: $(ICON_PACKAGES)"
-	@echo "web: $(WEB_PACKAGES)"
-	@echo "browser: $(BROWSER_PACKAGES)"
-	@echo "nginx-test: $(NGINX_TEST_PACKAGES)"
-	@echo "test-fresh: $(FRESH_PACKAGES)"
-	@echo "windows: $(WINDOWS_PACKAGES)"
-	@echo "wine: $(WINE_PACKAGES)"
-	@echo "format-check: $(FORMAT_PACKAGES)"
-	@echo "lint: $(LINT_PACKAGES)"
+	@$(foreach target,$(help_targets),echo '$(target): $(sort $(NEEDS_$(target)))';)
 
 # The developers' build, with the tests, warnings as errors (CMakePresets.json's dev).
 build: test-deps
@@ -92,9 +158,13 @@ build: test-deps
 	cmake --build $(BUILD_DIR)
 
 # What is installed and packaged: optimised, without the tests or their libraries.
+# Its configuring is quiet, with its output in RELEASE_DIR/configure.log, shown when it
+# fails or warns: `make run` shows nothing before the quiz but the build's progress.
 build-release: deps
-	cmake --preset release -B $(RELEASE_DIR)
-	cmake --build $(RELEASE_DIR)
+	@mkdir -p $(RELEASE_DIR)
+	@cmake --preset release -B $(RELEASE_DIR) >$(RELEASE_DIR)/configure.log 2>&1 || { cat $(RELEASE_DIR)/configure.log >&2; exit 1; }
+	@! grep -q 'CMake Warning' $(RELEASE_DIR)/configure.log || cat $(RELEASE_DIR)/configure.log >&2
+	@cmake --build $(RELEASE_DIR)
 
 # Release, Debug and MinSizeRel with g++ and clang++, each with warnings as errors
 # (the ci preset), into $(MATRIX_DIR)/; prints a table of which built.
@@ -190,16 +260,27 @@ deb: deps
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
 bench: build web
+	@scripts/install-deps.sh $(BENCH_PACKAGES) $(BROWSER_PACKAGES)
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
-	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
 
 # The README's pictures from the real builds, in headless Chromium: the page in
 # the middle of a game, and the terminal build's screen in a terminal emulator.
+# The same bytes each time on one machine (scripts/screenshots.mjs waits for states).
+SCREENSHOTS = SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs
 screenshots: build web
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
-	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node scripts/screenshots.mjs docs/images
+	$(SCREENSHOTS) docs/images
+
+# The pictures made again into build-web/screenshots/ and compared with docs/images/, byte
+# for byte: in CI, so that a change to what the page or the quiz shows brings its pictures.
+check-screenshots: build web
+	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	rm -rf build-web/screenshots
+	$(SCREENSHOTS) build-web/screenshots
+	@diff -r docs/images build-web/screenshots || { echo "docs/images/ is not what make screenshots makes of this tree:" \
+		"run make screenshots and commit docs/images/" >&2; exit 1; }
 
 # `make test` held to two cores, three times quiet and three times beside two spinning processes.
 test-small-machine:

@@ -58,13 +58,6 @@ constexpr auto settle_time = 2ms;
 // How long a run may take to write what is waited for, or to end.
 constexpr auto read_limit = 10s;
 
-struct SweepUnderTest {
-    const char* name;
-    SweepProgram program;
-};
-
-constexpr SweepUnderTest sweeps_under_test[] = {{"sweep1", sweep1}, {"sweep2", sweep2}, {"sweep3", sweep3}};
-
 double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -519,13 +512,14 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
     std::printf("Sweeps, sound captured through ALSA's file plugin over a null device; the capture's\n"
                 "length read from the WAV file, and the process's start to exit, median of %d runs\n",
                 repeats);
-    for (const SweepUnderTest& sweep : sweeps_under_test) {
-        const std::string path = program_path(sweep.name);
+    for (const NamedSweepProgram& sweep : sweep_programs) {
+        const std::string name(sweep.name);
+        const std::string path = program_path(name);
         if (!std::filesystem::exists(path)) {
-            std::printf("  %s: not built, skipped\n", sweep.name);
+            std::printf("  %s: not built, skipped\n", name.c_str());
             continue;
         }
-        const std::filesystem::path capture_file = work_dir / (std::string(sweep.name) + ".wav");
+        const std::filesystem::path capture_file = work_dir / (name + ".wav");
         std::vector<double> captured_ms;
         const std::vector<double> wall_ms = repeated([&] {
             const auto start = Clock::now();
@@ -538,9 +532,9 @@ void bench_sweeps(const std::filesystem::path& work_dir, MemoryFigures& memory) 
         });
         const double nominal_ms = 2.0 * sweep.program.loop.iteration_count * sweep.program.loop.tone_time_ms;
         std::printf("  %-8s nominal %3.0f ms, captured %6.2f ms (%+.2f); start to exit %6.2f ms (worst %6.2f)\n",
-                    sweep.name, nominal_ms, median(captured_ms), median(captured_ms) - nominal_ms, median(wall_ms),
+                    name.c_str(), nominal_ms, median(captured_ms), median(captured_ms) - nominal_ms, median(wall_ms),
                     worst(wall_ms));
-        memory.emplace_back(sweep.name, captured_sweep_run(path, capture_file).peak_memory_kib);
+        memory.emplace_back(name, captured_sweep_run(path, capture_file).peak_memory_kib);
     }
     std::printf("\n");
 }

@@ -1,27 +1,19 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # Installation (the programs, their manual pages, the quiz's menu entry, metainfo and
-# icons) and the Debian package.
-#
-# Debian's bsdgames already ships /usr/games/quiz and quiz(6), so the quiz is
-# installed under the game's own title, tuperalomina, with its manual page named
-# to match: the two packages share no file, and `quiz` stays bsdgames' quiz.
-# The build tree keeps build/bin/quiz.
+# icons) and the Debian package. What each program is installed as, its manual page
+# and its part of the package's description come from its add_program() (cmake/programs.cmake).
 
 # Games go to <prefix>/games, where Debian and the FHS keep them; GNUInstallDirs
 # has no directory for games. Its MANDIR gives the section 6 pages their place.
 set(games_install_dir games)
-set(quiz_installed_name tuperalomina)
 
-# The programs besides the quiz are the sweeps, which share one manual page.
-set(sweep_programs ${TUPERALOMINA_PROGRAMS})
-list(REMOVE_ITEM sweep_programs quiz)
-
-install(PROGRAMS $<TARGET_FILE:quiz> DESTINATION ${games_install_dir} RENAME ${quiz_installed_name})
-foreach(sweep_program IN LISTS sweep_programs)
-    install(PROGRAMS $<TARGET_FILE:${sweep_program}> DESTINATION ${games_install_dir})
+set(installed_programs)
+foreach(program IN LISTS TUPERALOMINA_PROGRAMS)
+    get_target_property(installed_name ${program} TUPERALOMINA_INSTALLED_NAME)
+    install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${games_install_dir} RENAME ${installed_name})
+    list(APPEND installed_programs ${installed_name})
 endforeach()
-set(installed_programs ${quiz_installed_name} ${sweep_programs})
 
 # install(PROGRAMS), which renames the quiz, never strips; so `cmake --install --strip`
 # and CPack strip the installed programs here, as Debian's dh_strip does.
@@ -34,8 +26,9 @@ install(CODE "
         endforeach()
     endif()")
 
-# The release's version is project(VERSION); its date is the last commit's
-# (SOURCE_DATE_EPOCH), as UTC: the manual pages and the metainfo carry both.
+# The release's version is project(VERSION) and its day TUPERALOMINA_RELEASE_DAY
+# (CMakeLists.txt), which the metainfo's release entry and the changelog's carry; the
+# manual pages' date is the files' date, the last commit's (SOURCE_DATE_EPOCH), as UTC.
 include(${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})
 string(TIMESTAMP RELEASE_DATE "%Y-%m-%d" UTC)
@@ -53,14 +46,26 @@ function(install_man_page source_file installed_name)
     add_custom_target(man_page_${installed_name} ALL DEPENDS ${compressed_page})
     install(FILES ${compressed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endfunction()
-install_man_page(quiz.6 ${quiz_installed_name})
-install_man_page(sweep.6 sweep)
 
-# One page serves the three sweeps; `man sweep1` finds it through a link, as Debian links pages.
+# A page named after its program is installed under the program's installed name; a page that
+# serves several (the sweeps') under its own, and `man sweep1` finds it through a link, as
+# Debian links pages.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
-foreach(sweep_program IN LISTS sweep_programs)
-    file(CREATE_LINK sweep.6.gz ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz SYMBOLIC)
-    install(FILES ${CMAKE_BINARY_DIR}/man/${sweep_program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+set(shared_man_pages)
+foreach(program IN LISTS TUPERALOMINA_PROGRAMS)
+    get_target_property(installed_name ${program} TUPERALOMINA_INSTALLED_NAME)
+    get_target_property(man_page ${program} TUPERALOMINA_MAN_PAGE)
+    get_filename_component(page_name ${man_page} NAME_WE)
+    if(page_name STREQUAL program)
+        install_man_page(${man_page} ${installed_name})
+        continue()
+    endif()
+    if(NOT man_page IN_LIST shared_man_pages)
+        install_man_page(${man_page} ${page_name})
+        list(APPEND shared_man_pages ${man_page})
+    endif()
+    file(CREATE_LINK ${page_name}.6.gz ${CMAKE_BINARY_DIR}/man/${installed_name}.6.gz SYMBOLIC)
+    install(FILES ${CMAKE_BINARY_DIR}/man/${installed_name}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 
 # The quiz in the desktop's applications menu: its entry (it runs in a terminal),
@@ -79,19 +84,23 @@ foreach(png_icon ${png_icons})
     install(FILES ${png_icon} DESTINATION ${icon_theme_dir}/${icon_size}/apps RENAME ${desktop_id}.png)
 endforeach()
 
+# The package's maintainer, who signs the changelog too: the project itself. It has no
+# address of its own, so the address is at tuperalomina.example, a domain reserved for
+# examples (RFC 2606) that reaches nobody; the copyright file says so as well.
+set(package_maintainer "TUPERALOMINA developers <developers@tuperalomina.example>")
+
 # The licence and the release history, in Debian's formats (machine-readable
 # copyright, changelog compressed as Debian installs it); sources in cmake/debian/.
-# The changelog's latest entry must name the version packaged; lintian does not check that.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog latest_changelog_entry LIMIT_COUNT 1)
-string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
-if(NOT latest_changelog_entry MATCHES "^tuperalomina \\(${version_pattern}\\) ")
-    message(FATAL_ERROR "cmake/debian/changelog: the latest entry must be version ${PROJECT_VERSION}")
-endif()
+# The changelog's latest entry is written from the release line (CMakeLists.txt): its
+# version, and its day as Debian dates an entry (RFC 2822, at midnight UTC).
+execute_process(COMMAND date -u -R -d "${TUPERALOMINA_RELEASE_DAY}"
+    OUTPUT_VARIABLE release_day_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(changelog ${CMAKE_BINARY_DIR}/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${changelog} @ONLY)
 set(compressed_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${compressed_changelog}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${compressed_changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${changelog} > ${compressed_changelog}
+    DEPENDS ${changelog})
 add_custom_target(compressed_changelog ALL DEPENDS ${compressed_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${compressed_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -101,26 +110,67 @@ set(cpack_environment ${CMAKE_BINARY_DIR}/cpack_environment.cmake)
 file(WRITE ${cpack_environment} "set(ENV{SOURCE_DATE_EPOCH} ${SOURCE_DATE_EPOCH})\n")
 set(CPACK_PROJECT_CONFIG_FILE ${cpack_environment})
 
-# The description names the sweeps as a sentence does: "a, b and c".
-set(leading_sweeps ${sweep_programs})
-list(POP_BACK leading_sweeps last_sweep)
-list(JOIN leading_sweeps ", " sweep_programs_text)
-string(APPEND sweep_programs_text " and ${last_sweep}")
+# The description: a paragraph for each purpose the programs' add_program() gives, in their
+# order; the first is what TUPERALOMINA is, each other names its programs as a sentence does
+# ("a, b and c"). Wrapped at 76 columns, as Debian's control fields are read in 80. A purpose's
+# semicolons are held as <semicolon> meanwhile, since CMake's lists are split at them.
+set(purposes)
+foreach(program IN LISTS TUPERALOMINA_PROGRAMS)
+    get_target_property(purpose ${program} TUPERALOMINA_PURPOSE)
+    string(REPLACE ";" "<semicolon>" purpose "${purpose}")
+    string(REGEX REPLACE "[ \n]+" " " purpose "${purpose}")
+    string(SHA1 purpose_key "${purpose}")
+    if(NOT DEFINED purpose_${purpose_key})
+        list(APPEND purposes ${purpose_key})
+        set(purpose_${purpose_key} "${purpose}")
+    endif()
+    list(APPEND programs_of_${purpose_key} ${program})
+endforeach()
+function(wrap_text text width out)
+    string(REPLACE " " ";" words "${text}")
+    set(wrapped "")
+    set(line "")
+    foreach(word IN LISTS words)
+        string(REPLACE "<semicolon>" ";" candidate "${line} ${word}")
+        string(LENGTH "${candidate}" length)
+        if(line STREQUAL "")
+            set(line ${word})
+        elseif(length GREATER width)
+            string(APPEND wrapped "${line}\n")
+            set(line ${word})
+        else()
+            string(APPEND line " ${word}")
+        endif()
+    endforeach()
+    set(${out} "${wrapped}${line}" PARENT_SCOPE)
+endfunction()
+set(description_paragraphs)
+foreach(purpose_key IN LISTS purposes)
+    set(programs ${programs_of_${purpose_key}})
+    if(NOT description_paragraphs)
+        set(paragraph "TUPERALOMINA is ${purpose_${purpose_key}}")
+    else()
+        list(POP_BACK programs last_program)
+        list(JOIN programs ", " programs_text)
+        if(programs_text STREQUAL "")
+            set(programs_text ${last_program})
+        else()
+            string(APPEND programs_text " and ${last_program}")
+        endif()
+        set(paragraph "The package also holds ${programs_text}, which ${purpose_${purpose_key}}.")
+    endif()
+    wrap_text("${paragraph}" 76 paragraph)
+    list(APPEND description_paragraphs "${paragraph}")
+endforeach()
+list(JOIN description_paragraphs "\n\n" package_description)
+string(REPLACE "<semicolon>" ";" package_description "${package_description}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tuperalomina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finnish text-mode athletics quiz and three short sound effects")
-set(CPACK_PACKAGE_DESCRIPTION "TUPERALOMINA is a quiz in Finnish on track-and-field athletics and the
-Olympic summer games, played in a terminal. It asks sixty multiple-choice
-questions, always in the same order; each is answered with one key press and
-judged at once, with a running count of right answers. The quiz is started
-as tuperalomina, so it installs beside the quiz game of bsdgames.
-
-The package also holds ${sweep_programs_text}, which each play one short
-two-tone sweep through ALSA's default sound device, as the PC speaker played
-such effects.")
-set(CPACK_PACKAGE_CONTACT "Seed 35f222d5 maintainers <maintainers@users.noreply.c-seed-35f222d5.example>")
+set(CPACK_PACKAGE_DESCRIPTION "${package_description}")
+set(CPACK_PACKAGE_CONTACT "${package_maintainer}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

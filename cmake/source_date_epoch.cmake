@@ -3,7 +3,8 @@
 # SOURCE_DATE_EPOCH: the time that built files carry, so that every clone of a commit
 # builds the same bytes. Taken from the environment when set there, else the last
 # commit's time; a source tree without git history (a release tarball) takes the
-# latest changelog entry's date, as Debian's own packaging tools do.
+# release's day (TUPERALOMINA_RELEASE_DAY, CMakeLists.txt), which the changelog's latest
+# entry is dated with, as Debian's own packaging tools take that entry's date.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -12,10 +13,7 @@ else()
         OUTPUT_VARIABLE SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
         RESULT_VARIABLE git_result ERROR_QUIET)
     if(NOT git_result EQUAL 0 OR SOURCE_DATE_EPOCH STREQUAL "")
-        file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog changelog_trailer
-            REGEX "^ -- .*>  " LIMIT_COUNT 1)
-        string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${changelog_trailer}")
-        execute_process(COMMAND date -u -d "${changelog_date}" +%s
+        execute_process(COMMAND date -u -d "${TUPERALOMINA_RELEASE_DAY}" +%s
             OUTPUT_VARIABLE SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
             COMMAND_ERROR_IS_FATAL ANY)
     endif()

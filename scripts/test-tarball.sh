@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Checks that a release tarball builds: HEAD exported with `git archive`, with no
 # git history, outside any repository, configured and built without the tests; the
-# manual pages must carry the latest changelog entry's date.
+# manual pages must carry the date of the latest entry of the changelog it writes.
 set -euo pipefail
 
 repo=$(git rev-parse --show-toplevel)
@@ -21,7 +21,7 @@ if ! env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$workdir" \
     exit 1
 fi
 
-trailer=$(grep -m1 '^ -- ' "$source/cmake/debian/changelog")
+trailer=$(grep -m1 '^ -- ' "$source/build/changelog")
 expected=$(date -u -d "${trailer##*>  }" +%F)
 for page in "$source"/build/man/*.6; do
     if ! grep -q "^\.TH [A-Z0-9]* 6 $expected " "$page"; then

@@ -6,7 +6,6 @@
 //   browser_test_reference sweep-samples sweepN RATE_HZ   (16-bit little-endian on stdout)
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,12 +42,12 @@ int main(int argc, char** argv) {
         std::fputs((command == "right-answers" ? right_answers() : wrong_answers()).c_str(), stdout);
         return 0;
     }
-    const std::map<std::string, SweepProgram> programs = {{"sweep1", sweep1}, {"sweep2", sweep2}, {"sweep3", sweep3}};
-    if (argc != 4 || command != "sweep-samples" || !programs.contains(argv[2])) {
+    const SweepProgram* program = argc == 4 ? find_sweep_program(argv[2]) : nullptr;
+    if (command != "sweep-samples" || program == nullptr) {
         return usage();
     }
     const unsigned long rate_hz = std::stoul(argv[3]);
-    for (const std::int16_t sample : sweep_samples(programs.at(argv[2]), static_cast<unsigned>(rate_hz))) {
+    for (const std::int16_t sample : sweep_samples(*program, static_cast<unsigned>(rate_hz))) {
         const auto bits = static_cast<std::uint16_t>(sample);
         std::putchar(bits & 0xFF);
         std::putchar(bits >> 8);

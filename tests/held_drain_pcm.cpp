@@ -18,13 +18,15 @@
 #include <fstream>
 #include <string>
 
+#include "console/edges/audio_device.h"
+
 namespace {
 
 // More than a few, so that a caller that retries only a fixed number of times cuts the drain too.
 constexpr int interruptions_held_for = 3;
 // A drain that no signal interrupts ends in failure, rather than hanging the test.
 constexpr std::time_t held_wait_limit_s = 60;
-constexpr unsigned rate_hz = 48000;
+constexpr unsigned rate_hz = console::preferred_sample_rate_hz;
 // One second: more than a sweep plays, so that writing never waits and playback never starts before the drain.
 constexpr unsigned buffer_bytes = rate_hz * sizeof(std::int16_t);
 
@@ -98,7 +100,7 @@ snd_pcm_ioplug_callback_t held_drain_callbacks() {
 }
 const snd_pcm_ioplug_callback_t callbacks = held_drain_callbacks();
 
-// The sweeps' format only: 16-bit mono at 48000 Hz, one buffer size.
+// The sweeps' format only: 16-bit mono at the programs' rate, one buffer size.
 int set_constraints(snd_pcm_ioplug_t* io) {
     const unsigned access = SND_PCM_ACCESS_RW_INTERLEAVED;
     const unsigned format = SND_PCM_FORMAT_S16;

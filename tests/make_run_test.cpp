@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // `make run` as a player runs it, from a shell in a pseudo-terminal: every
-// ending of the quiz ends make with 0 and no error of make's on the screen.
+// ending of the quiz ends make with 0 and no error of make's on the screen, and
+// nothing comes before the quiz but the build's progress.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "harness/environment.h"
@@ -40,6 +43,22 @@ bool shows_title(const PtySession& job) {
     return job.screen().screen_text().find("TUPERALOMINA V1.0") != std::string::npos;
 }
 
+// The lines written before the quiz's title, without their escape sequences, that are not
+// the build's progress ("[ 42%] ...", or make's note on compiler-made dependencies).
+std::string lines_before_the_quiz_but_progress(const std::string& output) {
+    const std::string text = std::regex_replace(output, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+    std::istringstream before(text.substr(0, text.find("TUPERALOMINA V1.0")));
+    const std::regex progress(R"(\[ *[0-9]+%\] .*|Consolidate compiler generated dependencies of target .*)");
+    std::string others;
+    for (std::string line; std::getline(before, line);) {
+        line.erase(line.find_last_not_of("\r ") + 1);
+        if (!line.empty() && !std::regex_match(line, progress)) {
+            others += line + "\n";
+        }
+    }
+    return others;
+}
+
 class MakeRun : public testing::TestWithParam<MakeRunCase> {};
 
 TEST_P(MakeRun, EndsQuietlyWithZero) {
@@ -50,6 +69,7 @@ TEST_P(MakeRun, EndsQuietlyWithZero) {
     job.wait_until([&] { return job.output().find("make: ***") != std::string::npos || shows_title(job); },
                    build_limit);
     ASSERT_TRUE(shows_title(job)) << job.output();
+    EXPECT_EQ(lines_before_the_quiz_but_progress(job.output()), "") << "make printed more than the build's progress";
     switch (c.ending) {
         case Ending::break_key:
             ASSERT_TRUE(job.wait_for_text("Kysymys 1", wait_limit));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/edges/audio_device.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
 #include "tests/services_fixture.h"
@@ -22,11 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 
 using Kind = fake::Event::Kind;
-constexpr unsigned samples_per_ms = 48;
+constexpr unsigned samples_per_ms = console::preferred_sample_rate_hz / 1000;
 
 using Speaker = Services;
-
-const SweepProgram programs[] = {sweep1, sweep2, sweep3};
 
 void play(const SweepProgram& program) {
     SweepVariables variables = program.initial_variables;
@@ -55,13 +54,12 @@ TEST_F(Speaker, ASweepEndsAtTheSumOfItsDelaysWhateverItsStepsCost) {
     } costs[] = {{0ns, 0ns}, {400us, 100us}, {900us, 50us}};
     for (const auto& cost : costs) {
         fake::set_up({.audio_write_cost = cost.audio_write_cost, .wake_up_latency = cost.wake_up_latency});
-        for (std::size_t i = 0; i < std::size(programs); ++i) {
-            const ExpectedSweep& expected = expected_sweeps[i];
+        for (const ExpectedSweep& expected : expected_sweeps) {
             SCOPED_TRACE(expected.program + ", write cost " + std::to_string(cost.audio_write_cost.count()) +
                          " ns, latency " + std::to_string(cost.wake_up_latency.count()) + " ns");
             const auto sweep_start = fake::now();
             const std::size_t samples_before = fake::samples().size();
-            play(programs[i]);
+            play(*find_sweep_program(expected.program));
             EXPECT_EQ(fake::now() - sweep_start,
                       std::chrono::milliseconds(expected.nominal_length_ms) + cost.wake_up_latency);
             EXPECT_EQ(fake::samples().size() - samples_before, expected.nominal_length_ms * samples_per_ms);

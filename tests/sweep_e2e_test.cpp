@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/edges/audio_device.h"
 #include "harness/environment.h"
 #include "harness/piped_run.h"
 #include "harness/process.h"
@@ -90,7 +91,7 @@ TEST(SweepPrograms, PlayTheirTonesForTheirNominalLengthAndPrintNothing) {
         EXPECT_GE(run.elapsed.count(), sweep.nominal_length_ms);
 
         const Capture capture = read_capture(capture_path);
-        ASSERT_EQ(capture.sample_rate_hz, 48000u);
+        ASSERT_EQ(capture.sample_rate_hz, console::preferred_sample_rate_hz);
         ASSERT_EQ(capture.channels, 1u);
         ASSERT_EQ(capture.bits_per_sample, 16u);
         const std::size_t samples_per_ms = capture.sample_rate_hz / 1000;

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "console/edges/audio_device.h"
 #include "harness/tone_measure.h"
 #include "tests/synth_samples.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 using console::ToneSynth;
 
-constexpr unsigned rate_hz = 48000;
+constexpr unsigned rate_hz = console::preferred_sample_rate_hz;
 
 std::vector<std::int16_t> render_tone(std::uint16_t frequency_hz, std::uint16_t ms) {
     ToneSynth synth(rate_hz);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/core/tone_synth.h"
+#include "console/edges/audio_device.h"
 #include "harness/piped_run.h"
 #include "harness/pty_session.h"
 #include "harness/temp_directory.h"
@@ -164,9 +165,9 @@ TEST(WindowsQuiz, RedirectedOutputIsThePlainText) {
 
 // The samples the speaker makes of a sweep: the core's synthesiser fed as the program feeds it.
 std::vector<std::int16_t> reference_samples(const std::string& program) {
-    const SweepProgram& chosen = program == "sweep1" ? sweep1 : program == "sweep2" ? sweep2 : sweep3;
+    const SweepProgram& chosen = *find_sweep_program(program);
     SweepVariables variables = chosen.initial_variables;
-    console::ToneSynth synth(48000);
+    console::ToneSynth synth(console::preferred_sample_rate_hz);
     std::vector<std::int16_t> samples;
     play_sweep(
         chosen.loop, variables, [&](std::uint16_t hz) { synth.tone_on(hz); },
@@ -185,7 +186,7 @@ TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.output, "");
         const Capture capture = read_capture(capture_path);
-        ASSERT_EQ(capture.sample_rate_hz, 48000u);
+        ASSERT_EQ(capture.sample_rate_hz, console::preferred_sample_rate_hz);
         ASSERT_EQ(capture.channels, 1u);
         // Wine writes silence to the device while nothing plays: the sweep is what lies between.
         const std::vector<std::int16_t> expected = reference_samples(program);
@@ -205,7 +206,7 @@ TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
 TEST(WindowsSweeps, WithoutASoundDeviceRunSilentlyForTheirLength) {
     for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
         SCOPED_TRACE(program);
-        const std::size_t length_ms = reference_samples(program).size() / 48;
+        const std::size_t length_ms = reference_samples(program).size() / (console::preferred_sample_rate_hz / 1000);
         const auto start = std::chrono::steady_clock::now();
         const PipedRun run = run_with_pipes(
             wine_command(program), "", wine_environment({{"ALSA_CONFIG_PATH", test_data_path("alsa-no-device.conf")}}));

@@ -14,7 +14,6 @@ namespace console {
 
 namespace {
 
-constexpr unsigned preferred_rate_hz = 48000;
 // Small enough that a tone is heard at once, large enough to ride out a late wake-up.
 constexpr unsigned buffer_time_us = 10000;
 constexpr unsigned period_time_us = 2500;
@@ -67,7 +66,7 @@ std::optional<unsigned> audio_open() {
         pcm = nullptr;
         return std::nullopt;
     }
-    unsigned rate_hz = preferred_rate_hz;
+    unsigned rate_hz = preferred_sample_rate_hz;
     if (!set_hardware(rate_hz) || !set_software()) {
         close_device();
         return std::nullopt;

@@ -10,7 +10,10 @@
 
 namespace console {
 
-// Opens the output at 48000 Hz, or the rate nearest to it that the output
+// The rate every platform asks its output for, and the fake platform's device plays at.
+constexpr unsigned preferred_sample_rate_hz = 48000;
+
+// Opens the output at preferred_sample_rate_hz, or the rate nearest to it that the output
 // takes. Gives the rate, or nothing when there is no usable output.
 std::optional<unsigned> audio_open();
 

@@ -17,6 +17,7 @@
 
 #include "console/core/screen_kind.h"
 #include "console/core/screen_size.h"
+#include "console/edges/audio_device.h"
 
 namespace console::fake {
 
@@ -32,7 +33,7 @@ struct Setup {
     ScreenKind screen_kind = ScreenKind::color;
     int width_columns = pc_screen_columns;
     // The audio device's rate; nothing: there is no device.
-    std::optional<unsigned> audio_rate_hz = 48000;
+    std::optional<unsigned> audio_rate_hz = preferred_sample_rate_hz;
     // Virtual time each audio_write takes, as a real device's write does.
     nanoseconds audio_write_cost{0};
     // How late a wait wakes up after its deadline, as a real one does.

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The audio edge on Windows: waveOut on the default device, 16-bit mono at
-// 48000 Hz, from a ring of fixed blocks. Playback starts once a lead of
+// preferred_sample_rate_hz, from a ring of fixed blocks. Playback starts once a lead of
 // queued sound is there: the speaker feeds the device in real time, and the
 // lead rides out a late wake-up. No device, or one that fails, is silence.
 #include "console/edges/audio_device.h"
@@ -18,7 +18,7 @@ namespace console {
 
 namespace {
 
-constexpr unsigned rate_hz = 48000;
+constexpr unsigned rate_hz = preferred_sample_rate_hz;
 constexpr std::size_t block_samples = 1024;
 constexpr std::size_t block_count = 32;
 // About 100 ms queued before playback starts; the ring holds six times that.

@@ -56,7 +56,8 @@ function installed(program) {
 }
 
 // Debian's Chromium or Firefox ESR through puppeteer-core; as root, Chromium needs its sandbox off.
-async function startPuppeteer() {
+// `chromiumArgs`: Chromium's own switches besides.
+async function startPuppeteer(chromiumArgs) {
   const browser =
     engine === "chromium"
       ? await puppeteer.launch({
@@ -64,6 +65,7 @@ async function startPuppeteer() {
           executablePath: process.env.CHROMIUM || installed("chromium"),
           args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"].concat(
             process.getuid() === 0 ? ["--no-sandbox"] : [],
+            chromiumArgs,
           ),
         })
       : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr") });
@@ -221,9 +223,10 @@ export function reference(...args) {
 }
 
 // Starts the server and the browser; `close` stops both.
-export async function startBrowser() {
+// The server and the browser; `chromiumArgs`, Chromium's switches besides ours.
+export async function startBrowser({ chromiumArgs = [] } = {}) {
   const { server, url, hold, releaseAll } = await startServer();
-  const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer();
+  const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer(chromiumArgs);
   return {
     siteUrl: url,
     server,
