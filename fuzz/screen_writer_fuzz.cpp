@@ -264,8 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr ScreenKind kinds[] = {ScreenKind::plain, ScreenKind::color, ScreenKind::monochrome};
     const ScreenKind kind = kinds[data[0] % std::size(kinds)];
     const bool is_terminal = kind != ScreenKind::plain;
-    ScreenWriter writer(kind, data[1] + 1);
-    ScreenWriter split_writer(kind, data[1] + 1);
+    ScreenWriter writer(kind, console::ScreenDialect::xterm, data[1] + 1);
+    ScreenWriter split_writer(kind, console::ScreenDialect::xterm, data[1] + 1);
     TerminalView view(kind, data[1] + 1);
     WantedColor wanted;
     std::size_t text_glyphs = 0;

@@ -169,8 +169,9 @@ std::optional<std::string_view> environment_value(const char* name) {
 }  // namespace
 
 TerminalStart terminal_start() {
+    const std::optional<std::string_view> term = environment_value("TERM");
     terminal.screen_kind =
-        choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
+        choose_screen_kind(isatty(STDOUT_FILENO) == 1 && term_takes_sequences(term), environment_value("NO_COLOR"));
     if (isatty(STDIN_FILENO)) {
         terminal.tty_fd = STDIN_FILENO;
     } else if (isatty(STDOUT_FILENO)) {
@@ -189,7 +190,7 @@ TerminalStart terminal_start() {
     // Linux's signalfd wakes a wait for the stop and takes nothing (another Unix: kqueue's EVFILT_SIGNAL).
     terminal.stop_signal_fd = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
     enter_raw_mode();
-    return {terminal.screen_kind, terminal_charset(), terminal_width()};
+    return {terminal.screen_kind, choose_screen_dialect(term), terminal_charset(), terminal_width()};
 }
 
 void terminal_restore() {
