@@ -1,20 +1,24 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// Fuzzes the key decoder with keyboard bytes. Besides crashes and sanitizer
-// reports it checks that
+// Fuzzes the key decoder with keyboard bytes, in UTF-8 and in an 8-bit set
+// (Latin-1). Besides crashes and sanitizer reports it checks that
 // - no key is made twice: never more keys than bytes, and taking keys out at
 //   any points while feeding gives the same keys as taking them at the end;
 // - no byte is kept back: after finish_pending() nothing awaits more, and the
 //   decoder then goes on exactly as a new one would;
-// - every key is a character or a scan code, never both.
-// The input is the bytes as typed; the points where keys are taken out and
-// where a timeout falls come from a hash of the input, so a crash reproduces.
+// - every key is a character or a scan code, never both;
+// - keys not taken out wait, key_capacity of them at most: fed more bytes than
+//   that at once, the decoder keeps the first keys and drops the later ones.
+// The input is the bytes as typed; the character set, the points where keys
+// are taken out and where a timeout falls come from a hash of the input, so a
+// crash reproduces.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <span>
 #include <string_view>
@@ -24,6 +28,7 @@
 
 namespace {
 
+using console::Charset;
 using console::Key;
 using console::KeyDecoder;
 
@@ -40,10 +45,17 @@ void take_keys(KeyDecoder& decoder, std::vector<Key>& keys) {
     }
 }
 
+Charset latin1() {
+    return Charset::eight_bit([](char32_t character) -> std::optional<std::uint8_t> {
+        return character < 0x100 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character)) : std::nullopt;
+    });
+}
+
 // Feeds every byte and ends with the timeout that no more bytes bring; keys
 // are taken out after the bytes whose `take_after` is set, and at the end.
-std::vector<Key> decode(std::span<const std::uint8_t> bytes, const std::vector<bool>& take_after) {
-    KeyDecoder decoder;
+std::vector<Key> decode(const Charset& charset, std::span<const std::uint8_t> bytes,
+                        const std::vector<bool>& take_after) {
+    KeyDecoder decoder(charset);
     std::vector<Key> keys;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         decoder.feed(bytes[i]);
@@ -57,20 +69,29 @@ std::vector<Key> decode(std::span<const std::uint8_t> bytes, const std::vector<b
     return keys;
 }
 
-std::vector<Key> decode_at_once(std::span<const std::uint8_t> bytes) {
-    return decode(bytes, std::vector<bool>(bytes.size(), false));
+std::vector<Key> decode_at_once(const Charset& charset, std::span<const std::uint8_t> bytes) {
+    return decode(charset, bytes, std::vector<bool>(bytes.size(), false));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Keys are taken out at the end, so the input is as long as the decoder's queue at most.
-    size = std::min(size, KeyDecoder::key_capacity);
-    const std::span<const std::uint8_t> bytes(data, size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t whole_size) {
     std::minstd_rand random(static_cast<std::uint32_t>(
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size))));
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), whole_size))));
+    const Charset charset = random() % 2 == 0 ? Charset() : latin1();
 
-    const std::vector<Key> keys = decode_at_once(bytes);
+    // Past the queue's capacity: the keys of every byte taken out at once, the first of them kept.
+    const std::span<const std::uint8_t> whole(data, whole_size);
+    const std::vector<Key> taken_at_each_byte = decode(charset, whole, std::vector<bool>(whole_size, true));
+    const std::vector<Key> overfed = decode_at_once(charset, whole);
+    require(overfed.size() == std::min(taken_at_each_byte.size(), KeyDecoder::key_capacity) &&
+                std::equal(overfed.begin(), overfed.end(), taken_at_each_byte.begin()),
+            "keys past the queue's capacity are dropped, the earlier ones kept in order");
+
+    // Keys are taken out at the end below, so the input is as long as the decoder's queue at most.
+    const std::size_t size = std::min(whole_size, KeyDecoder::key_capacity);
+    const std::span<const std::uint8_t> bytes = whole.first(size);
+    const std::vector<Key> keys = decode_at_once(charset, bytes);
     require(keys.size() <= size, "at most one key for each byte");
     for (const Key& key : keys) {
         require(key.character == 0 || key.scan_code == 0, "a key is a character or a scan code");
@@ -80,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i) {
         take_after[i] = random() % 4 == 0;
     }
-    require(decode(bytes, take_after) == keys, "keys taken out while feeding are the keys taken at the end");
+    require(decode(charset, bytes, take_after) == keys, "keys taken out while feeding are the keys taken at the end");
 
     // A timeout between two reads: what follows decodes as in a new decoder.
     const std::size_t cut = size == 0 ? 0 : random() % (size + 1);
-    KeyDecoder decoder;
+    KeyDecoder decoder(charset);
     std::vector<Key> with_timeout;
     for (std::size_t i = 0; i < size; ++i) {
         if (i == cut) {
@@ -94,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     decoder.finish_pending();
     take_keys(decoder, with_timeout);
-    std::vector<Key> apart = decode_at_once(bytes.first(cut));
-    const std::vector<Key> after_cut = decode_at_once(bytes.subspan(cut));
+    std::vector<Key> apart = decode_at_once(charset, bytes.first(cut));
+    const std::vector<Key> after_cut = decode_at_once(charset, bytes.subspan(cut));
     apart.insert(apart.end(), after_cut.begin(), after_cut.end());
     require(with_timeout == apart, "after a timeout the decoder goes on as a new one");
     return 0;

@@ -23,8 +23,9 @@ struct Step {
 
 // The bytes of the steps; with `after_clear`, those after a clear, which are not shown.
 std::string render(const std::vector<Step>& steps, console::ScreenKind kind = console::ScreenKind::color,
-                   int width = 80, bool after_clear = false) {
-    console::ScreenWriter writer(kind, width);
+                   int width = 80, bool after_clear = false,
+                   console::ScreenDialect dialect = console::ScreenDialect::xterm) {
+    console::ScreenWriter writer(kind, dialect, width);
     console::ByteBuffer out;
     if (after_clear) {
         writer.clear(out);
@@ -108,7 +109,7 @@ TEST(ScreenWriter, NoRawControlByteReachesTheTerminal) {
 }
 
 TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
-    console::ScreenWriter writer(console::ScreenKind::color, 5);
+    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 5);
     console::ByteBuffer out;
     writer.text("abcd", out);
     EXPECT_EQ(writer.column(), 4);
@@ -123,7 +124,7 @@ TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
 }
 
 TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
-    console::ScreenWriter writer(console::ScreenKind::color, 80);
+    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 80);
     console::ByteBuffer out;
     writer.text(std::string(50, 'x'), out);
     writer.set_width(40);
@@ -148,7 +149,7 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
          "\x1b[0m\x1b[H\x1b[2JYOU S\r\nUCK\r\n"},
     };
     for (const auto& c : cases) {
-        console::ScreenWriter writer(c.kind, 5);
+        console::ScreenWriter writer(c.kind, console::ScreenDialect::xterm, 5);
         console::ByteBuffer out;
         writer.clear(out);
         writer.set_color(c.color);
@@ -162,7 +163,7 @@ TEST(ScreenWriter, KindsWithoutColourWriteNoColour) {
 // column wide, each line brought in erased in the black, after the longest
 // colour change and before a line end.
 TEST(ScreenWriter, TheLongestConsoleOperationFitsItsBuffer) {
-    console::ScreenWriter writer(console::ScreenKind::color, 1);
+    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 1);
     console::ByteBuffer out;
     writer.clear(out);
     writer.set_color(143);
@@ -189,39 +190,47 @@ TEST(ByteBuffer, KeepsWhatFitsAndDropsTheRest) {
     EXPECT_EQ(out.view(), "e");
 }
 
+// The kind from whether the output is a terminal that takes sequences (as
+// TERM says) and NO_COLOR; the dialect from TERM alone.
 TEST(ScreenKind, ChosenFromTheOutputTermAndNoColor) {
+    using console::ScreenDialect;
     using console::ScreenKind;
     using Value = std::optional<std::string_view>;
     const struct {
         bool output_is_terminal;
         Value term;
         Value no_color;
-        ScreenKind expected;
+        ScreenKind expected_kind;
+        ScreenDialect expected_dialect;
     } cases[] = {
-        {true, "xterm-256color", std::nullopt, ScreenKind::color},
-        {true, "linux", "", ScreenKind::color},
-        {true, "xterm-256color", "1", ScreenKind::monochrome},
-        {true, "eterm-color", std::nullopt, ScreenKind::eterm_color},
-        {true, "eterm", std::nullopt, ScreenKind::eterm_color},
-        {true, "eterm-color", "1", ScreenKind::eterm_monochrome},
-        {true, "xterm-eterm", std::nullopt, ScreenKind::color},
-        {true, "dumb", std::nullopt, ScreenKind::plain},
-        {true, "dumb", "1", ScreenKind::plain},
-        {true, "", std::nullopt, ScreenKind::plain},
-        {true, std::nullopt, std::nullopt, ScreenKind::plain},
-        {false, "xterm-256color", std::nullopt, ScreenKind::plain},
+        {true, "xterm-256color", std::nullopt, ScreenKind::color, ScreenDialect::xterm},
+        {true, "linux", "", ScreenKind::color, ScreenDialect::xterm},
+        {true, "xterm-256color", "1", ScreenKind::monochrome, ScreenDialect::xterm},
+        {true, "eterm-color", std::nullopt, ScreenKind::color, ScreenDialect::eterm},
+        {true, "eterm", std::nullopt, ScreenKind::color, ScreenDialect::eterm},
+        {true, "eterm-color", "1", ScreenKind::monochrome, ScreenDialect::eterm},
+        {true, "xterm-eterm", std::nullopt, ScreenKind::color, ScreenDialect::xterm},
+        {true, "dumb", std::nullopt, ScreenKind::plain, ScreenDialect::xterm},
+        {true, "dumb", "1", ScreenKind::plain, ScreenDialect::xterm},
+        {true, "", std::nullopt, ScreenKind::plain, ScreenDialect::xterm},
+        {true, std::nullopt, std::nullopt, ScreenKind::plain, ScreenDialect::xterm},
+        {false, "xterm-256color", std::nullopt, ScreenKind::plain, ScreenDialect::xterm},
+        {false, "eterm-color", std::nullopt, ScreenKind::plain, ScreenDialect::eterm},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(console::choose_screen_kind(c.output_is_terminal, c.term, c.no_color), c.expected)
-            << "terminal " << c.output_is_terminal << ", TERM " << c.term.value_or("(unset)") << ", NO_COLOR "
-            << c.no_color.value_or("(unset)");
+        const bool takes_sequences = c.output_is_terminal && console::term_takes_sequences(c.term);
+        const std::string name = std::string("terminal ") + (c.output_is_terminal ? "yes" : "no") + ", TERM " +
+                                 std::string(c.term.value_or("(unset)")) + ", NO_COLOR " +
+                                 std::string(c.no_color.value_or("(unset)"));
+        EXPECT_EQ(console::choose_screen_kind(takes_sequences, c.no_color), c.expected_kind) << name;
+        EXPECT_EQ(console::choose_screen_dialect(c.term), c.expected_dialect) << name;
     }
 }
 
 // The clear starts from a reset and paints the screen black; the colour in
 // force shows again with the next text.
 TEST(ScreenWriter, ClearPaintsBlackFromAResetAndHomesTheCursor) {
-    console::ScreenWriter writer(console::ScreenKind::color, 80);
+    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 80);
     console::ByteBuffer out;
     writer.set_color(132);
     writer.text("abc", out);
@@ -245,22 +254,27 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
     const std::string reset = "\x1b[0m";
     const std::string clear = "\x1b[H\x1b[2J";
     const std::string to_screen_end = "\x1b[J";
+    using console::ScreenDialect;
+    using console::ScreenKind;
     const struct {
-        console::ScreenKind kind;
+        ScreenKind kind;
+        ScreenDialect dialect;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color, alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_screen_end +
-                                         alt_restored + alt_on + black + to_screen_end + "\x1b[92;5mb" + reset +
-                                         to_screen_end + alt_restored},
-        {console::ScreenKind::monochrome,
+        {ScreenKind::color, ScreenDialect::xterm,
+         alt_on + reset + black + clear + "\x1b[92;5ma" + reset + to_screen_end + alt_restored + alt_on + black +
+             to_screen_end + "\x1b[92;5mb" + reset + to_screen_end + alt_restored},
+        {ScreenKind::monochrome, ScreenDialect::xterm,
          alt_on + reset + clear + "a" + reset + alt_restored + alt_on + "b" + reset + alt_restored},
-        {console::ScreenKind::eterm_color, reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_screen_end +
-                                               eterm_black + to_screen_end + "\x1b[92;5mb" + reset + to_screen_end},
-        {console::ScreenKind::eterm_monochrome, reset + clear + "a" + reset + "b" + reset},
-        {console::ScreenKind::plain, "ab"},
+        {ScreenKind::color, ScreenDialect::eterm,
+         reset + eterm_black + clear + "\x1b[92;5ma" + reset + to_screen_end + eterm_black + to_screen_end +
+             "\x1b[92;5mb" + reset + to_screen_end},
+        {ScreenKind::monochrome, ScreenDialect::eterm, reset + clear + "a" + reset + "b" + reset},
+        {ScreenKind::plain, ScreenDialect::xterm, "ab"},
+        {ScreenKind::plain, ScreenDialect::eterm, "ab"},
     };
     for (const auto& c : cases) {
-        console::ScreenWriter writer(c.kind, 80);
+        console::ScreenWriter writer(c.kind, c.dialect, 80);
         console::ByteBuffer out;
         writer.enter_modes(out);
         writer.clear(out);
@@ -270,7 +284,8 @@ TEST(ScreenWriter, ModesForTheRunAndTheTerminalsDefaultsAtEachEnd) {
         writer.reenter_modes(out);
         writer.text("b", out);
         writer.leave_modes(out);
-        EXPECT_EQ(out.view(), c.expected) << "kind " << static_cast<int>(c.kind);
+        EXPECT_EQ(out.view(), c.expected)
+            << "kind " << static_cast<int>(c.kind) << ", dialect " << static_cast<int>(c.dialect);
     }
 }
 
@@ -291,7 +306,8 @@ TEST(ScreenWriter, ColoursInTheSequencesEmacsReads) {
         {"blink alone", {{4, "a"}, {132, "b"}}, "\x1b[31ma\x1b[5mb"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(render(c.steps, console::ScreenKind::eterm_color), c.expected) << c.name;
+        EXPECT_EQ(render(c.steps, console::ScreenKind::color, 80, false, console::ScreenDialect::eterm), c.expected)
+            << c.name;
     }
 }
 
@@ -299,21 +315,25 @@ TEST(ScreenWriter, ColoursInTheSequencesEmacsReads) {
 // erased in the black, for terminals without background-colour erase; before
 // the clear, which a sweep never makes, and elsewhere nothing is added.
 TEST(ScreenWriter, LineFeedsBringLinesInBlackOnColourScreens) {
+    using console::ScreenDialect;
+    using console::ScreenKind;
     const struct {
-        console::ScreenKind kind;
+        ScreenKind kind;
+        ScreenDialect dialect;
         bool after_clear;
         std::string expected;
     } cases[] = {
-        {console::ScreenKind::color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
-        {console::ScreenKind::eterm_color, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
-        {console::ScreenKind::color, false, "ab\r\nc\r\nd\n"},
-        {console::ScreenKind::monochrome, true, "ab\r\nc\r\nd\n"},
-        {console::ScreenKind::plain, true, "abc\nd\n"},
+        {ScreenKind::color, ScreenDialect::xterm, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {ScreenKind::color, ScreenDialect::eterm, true, "ab\r\n\x1b[Kc\r\n\x1b[Kd\n\x1b[K"},
+        {ScreenKind::color, ScreenDialect::xterm, false, "ab\r\nc\r\nd\n"},
+        {ScreenKind::monochrome, ScreenDialect::xterm, true, "ab\r\nc\r\nd\n"},
+        {ScreenKind::plain, ScreenDialect::xterm, true, "abc\nd\n"},
     };
     for (const auto& c : cases) {
         // A wrap after "ab", a line end after "c", a line feed in the text after "d".
-        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2, c.after_clear), c.expected)
-            << "kind " << static_cast<int>(c.kind) << (c.after_clear ? " after a clear" : " before a clear");
+        EXPECT_EQ(render({{-1, "abc", true}, {-1, "d\n"}}, c.kind, 2, c.after_clear, c.dialect), c.expected)
+            << "kind " << static_cast<int>(c.kind) << ", dialect " << static_cast<int>(c.dialect)
+            << (c.after_clear ? " after a clear" : " before a clear");
     }
 }
 
@@ -322,7 +342,7 @@ TEST(ScreenWriter, GlyphsInTheTerminalsCharset) {
     const console::Charset latin1 = console::Charset::eight_bit([](char32_t character) -> std::optional<std::uint8_t> {
         return character < 0x100 ? std::optional<std::uint8_t>(character) : std::nullopt;
     });
-    console::ScreenWriter writer(console::ScreenKind::color, 80, latin1);
+    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 80, latin1);
     console::ByteBuffer out;
     writer.text("\xC4\x84\x94\x81\x82\x1b\x07", out);
     EXPECT_EQ(out.view(), "-\xE4\xF6\xFC\xE9<\a");

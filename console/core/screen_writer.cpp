@@ -23,10 +23,10 @@ constexpr std::string_view foreground_sgr[16] = {"30", "34", "32", "36", "31", "
                                                  "90", "94", "92", "96", "91", "95", "93", "97"};
 }  // namespace
 
-ScreenWriter::ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset)
+ScreenWriter::ScreenWriter(ScreenKind kind, ScreenDialect dialect, int width_columns, const Charset& charset)
     : is_terminal_(kind != ScreenKind::plain),
-      shows_color_(kind == ScreenKind::color || kind == ScreenKind::eterm_color),
-      is_eterm_(kind == ScreenKind::eterm_color || kind == ScreenKind::eterm_monochrome),
+      shows_color_(kind == ScreenKind::color),
+      is_eterm_(dialect == ScreenDialect::eterm),
       width_columns_(width_columns),
       charset_(charset) {}
 

@@ -16,9 +16,10 @@ namespace console {
 class ScreenWriter {
 public:
     // A terminal gets clearing and wrapping at `width_columns`, and colours
-    // unless it is monochrome; a plain screen gets the text alone, with Unix
-    // line ends and no wrapping. Glyphs are written in the terminal's `charset`.
-    ScreenWriter(ScreenKind kind, int width_columns, const Charset& charset = Charset());
+    // unless it is monochrome, in the sequences of its `dialect`; a plain
+    // screen gets the text alone, with Unix line ends and no wrapping. Glyphs
+    // are written in the terminal's `charset`.
+    ScreenWriter(ScreenKind kind, ScreenDialect dialect, int width_columns, const Charset& charset = Charset());
 
     void set_width(int width_columns);
 

@@ -18,10 +18,14 @@ constexpr unsigned preferred_sample_rate_hz = 48000;
 std::optional<unsigned> audio_open();
 
 // Queues the samples, waiting for room; they play in order. An output that
-// fails for good takes nothing more, and later calls do nothing.
+// fails for good takes nothing more, and later calls do nothing. So does one
+// that has stopped taking samples when a break has come (break_requested()):
+// it is given up, what it holds dropped, rather than waited for.
 void audio_write(std::span<const std::int16_t> samples);
 
-// Returns once everything queued has played; the output then takes more.
+// Returns once everything queued has played; the output then takes more. A
+// break does not cut it short, unless the output has stopped playing: then it
+// is given up as above.
 void audio_drain();
 
 // For the end of the process: what is queued still plays out, and the output

@@ -21,8 +21,9 @@ namespace console {
 // draws blinking itself; the build hands it to the page (web/CMakeLists.txt).
 inline constexpr int pc_blink_period_ms = 460;
 
-// First call: what the screen can show, its width, and the character set its text is written in.
-void screen_start(ScreenKind kind, int width_columns, const Charset& charset);
+// First call: what the screen can show, the dialect of escape sequences it
+// reads (where it takes them), its width, and the character set its text is written in.
+void screen_start(ScreenKind kind, ScreenDialect dialect, int width_columns, const Charset& charset);
 
 void screen_set_width(int width_columns);
 

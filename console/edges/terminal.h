@@ -18,9 +18,10 @@ namespace console {
 
 // What the terminal is, decided once for the whole run.
 struct TerminalStart {
-    ScreenKind screen_kind;  // what the screen can show
-    Charset charset;         // in which the terminal shows and sends text
-    int width_columns;       // as terminal_width() gives it at start
+    ScreenKind screen_kind;        // what the screen can show
+    ScreenDialect screen_dialect;  // the sequences it reads, where it takes sequences
+    Charset charset;               // in which the terminal shows and sends text
+    int width_columns;             // as terminal_width() gives it at start
 };
 
 // Sets the program's mode: each key comes as typed, unechoed and at once,

@@ -31,6 +31,7 @@ void reset();
 // What the platform is like; set before the services start.
 struct Setup {
     ScreenKind screen_kind = ScreenKind::color;
+    ScreenDialect screen_dialect = ScreenDialect::xterm;
     int width_columns = pc_screen_columns;
     // The audio device's rate; nothing: there is no device.
     std::optional<unsigned> audio_rate_hz = preferred_sample_rate_hz;

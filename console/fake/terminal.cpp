@@ -15,7 +15,7 @@ using fake::Event;
 
 TerminalStart terminal_start() {
     const fake::Setup& setup = fake::platform_state().setup;
-    return {setup.screen_kind, Charset(), setup.width_columns};
+    return {setup.screen_kind, setup.screen_dialect, Charset(), setup.width_columns};
 }
 
 void terminal_restore() { fake::record(Event::Kind::restore); }

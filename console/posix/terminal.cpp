@@ -5,7 +5,8 @@
 // buffering, the terminal's signal keys kept; no output processing unless the
 // screen is plain), set on standard input's terminal, else on standard
 // output's. A break is SIGINT, SIGTERM, SIGHUP or SIGQUIT; a stop is Ctrl+Z's
-// SIGTSTP; SIGWINCH tells of a new width. The screen kind comes from whether
+// SIGTSTP, kept blocked and waiting in the kernel until terminal_stop lets it
+// in; SIGWINCH tells of a new width. The screen kind comes from whether
 // standard output is a terminal, TERM and NO_COLOR; the character set is the
 // locale's, in codeset.cpp.
 //
@@ -38,7 +39,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <span>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,9 +63,9 @@ constexpr int read_chunk_bytes = 256;
 // happens outside them.
 struct TerminalState {
     volatile sig_atomic_t break_flag = 0;        // a break signal came, or the output went away
-    volatile sig_atomic_t stop_flag = 0;         // Ctrl+Z (SIGTSTP) asks the program to stop
     volatile sig_atomic_t resume_flag = 0;       // SIGCONT: going on after a stop, ours or another's
     volatile sig_atomic_t resize_flag = 0;       // the window's size changed, or may have while stopped
+    int stop_signal_fd = -1;                     // readable while a SIGTSTP waits, blocked: the wake-up for it
     int tty_fd = -1;                             // the terminal whose mode we change; -1: none
     termios saved_mode{};                        // its mode as the program found it
     bool raw_mode_set = false;                   // the program's mode is in force on tty_fd
@@ -75,19 +78,18 @@ struct TerminalState {
 TerminalState terminal;
 
 void on_break(int) { terminal.break_flag = 1; }
-void on_stop(int) { terminal.stop_flag = 1; }
 void on_resume(int) { terminal.resume_flag = 1; }
 void on_resize(int) { terminal.resize_flag = 1; }
 
 // Each signal the edge handles, with its handler: SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT are a break.
+// SIGQUIT are a break. SIGTSTP has none: it stays blocked (below).
 struct SignalHandler {
     int signal_number;
     void (*handler)(int);
 };
 constexpr SignalHandler signal_handlers[] = {
-    {SIGINT, on_break}, {SIGTERM, on_break},  {SIGHUP, on_break},    {SIGQUIT, on_break},
-    {SIGTSTP, on_stop}, {SIGCONT, on_resume}, {SIGWINCH, on_resize},
+    {SIGINT, on_break},  {SIGTERM, on_break},  {SIGHUP, on_break},
+    {SIGQUIT, on_break}, {SIGCONT, on_resume}, {SIGWINCH, on_resize},
 };
 
 void install_handler(int signal_number, void (*handler)(int)) {
@@ -119,8 +121,11 @@ public:
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
-    // Waits for the descriptor's events, a signal or the time limit (none: no limit); ppoll's result.
-    int wait(pollfd& descriptor, const timespec* limit) { return ppoll(&descriptor, 1, limit, &mask_outside_); }
+    // Waits for the descriptors' events, a signal or the time limit (none: no limit); ppoll's result.
+    int wait(std::span<pollfd> descriptors, const timespec* limit) {
+        return ppoll(descriptors.data(), descriptors.size(), limit, &mask_outside_);
+    }
+    int wait(pollfd& descriptor, const timespec* limit) { return wait(std::span(&descriptor, 1), limit); }
 
 private:
     sigset_t mask_outside_;
@@ -162,6 +167,22 @@ void enter_raw_mode() {
     terminal.raw_mode_set = tcsetattr(terminal.tty_fd, TCSANOW, &raw) == 0;
 }
 
+sigset_t stop_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+// A stop asked for and not yet carried out. The kernel drops a waiting SIGTSTP
+// for a SIGCONT that comes after it, so that this is false again once the stop
+// has been taken back, however close together the two came.
+bool stop_waiting() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGTSTP) == 1;
+}
+
 std::optional<std::string_view> environment_value(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string_view>(value) : std::nullopt;
@@ -170,8 +191,9 @@ std::optional<std::string_view> environment_value(const char* name) {
 }  // namespace
 
 TerminalStart terminal_start() {
+    const std::optional<std::string_view> term = environment_value("TERM");
     terminal.screen_kind =
-        choose_screen_kind(isatty(STDOUT_FILENO) == 1, environment_value("TERM"), environment_value("NO_COLOR"));
+        choose_screen_kind(isatty(STDOUT_FILENO) == 1 && term_takes_sequences(term), environment_value("NO_COLOR"));
     if (isatty(STDIN_FILENO)) {
         terminal.tty_fd = STDIN_FILENO;
     } else if (isatty(STDOUT_FILENO)) {
@@ -186,8 +208,12 @@ TerminalStart terminal_start() {
     // A closed output shows up as a failed write, handled there.
     signal(SIGPIPE, SIG_IGN);
     open_own_output();
+    const sigset_t stop = stop_signal();
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    // Linux's signalfd wakes a wait for the stop and takes nothing (another Unix: kqueue's EVFILT_SIGNAL).
+    terminal.stop_signal_fd = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
     enter_raw_mode();
-    return {terminal.screen_kind, terminal_charset(), terminal_width()};
+    return {terminal.screen_kind, choose_screen_dialect(term), terminal_charset(), terminal_width()};
 }
 
 void terminal_restore() {
@@ -198,13 +224,14 @@ void terminal_restore() {
     }
 }
 
-// Stops with SIGTSTP's own action, as the shell expects; SIGCONT goes on from here.
+// Stops with SIGTSTP's own action, as the shell expects: the SIGTSTP that asked
+// for the stop is let in, and takes effect here; SIGCONT goes on from here. One
+// that a SIGCONT has taken back meanwhile is no longer there to let in.
 void terminal_stop() {
-    terminal.stop_flag = 0;
     terminal_restore();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
-    install_handler(SIGTSTP, on_stop);
+    const sigset_t stop = stop_signal();
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
     terminal.resume_flag = 0;
     enter_raw_mode();
     terminal.resize_flag = 1;
@@ -297,7 +324,7 @@ ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/)
         if (terminal.break_flag != 0) {
             return ReadResult::interrupted;
         }
-        if (terminal.stop_flag != 0) {
+        if (stop_waiting()) {
             return ReadResult::stop_requested;
         }
         if (terminal.resume_flag != 0) {
@@ -316,10 +343,10 @@ ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/)
             wait = timespec_of(left);
             wait_limit = &wait;
         }
-        pollfd keyboard{STDIN_FILENO, POLLIN, 0};
-        const int ready = signals.wait(keyboard, wait_limit);
-        if (ready < 0) {
-            continue;  // a signal: its flag is looked at above
+        pollfd keyboard_and_stop[] = {{STDIN_FILENO, POLLIN, 0}, {terminal.stop_signal_fd, POLLIN, 0}};
+        const int ready = signals.wait(keyboard_and_stop, wait_limit);
+        if (ready < 0 || (ready > 0 && keyboard_and_stop[0].revents == 0)) {
+            continue;  // a signal or a stop: looked at above
         }
         if (ready == 0) {
             return ReadResult::timed_out;

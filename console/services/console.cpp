@@ -140,7 +140,7 @@ void reset_console_state() { console_state = ConsoleState(); }
 
 void start_console() {
     const TerminalStart terminal = terminal_start();
-    screen_start(terminal.screen_kind, terminal.width_columns, terminal.charset);
+    screen_start(terminal.screen_kind, terminal.screen_dialect, terminal.width_columns, terminal.charset);
     console_state.key_decoder = KeyDecoder(terminal.charset);
 }
 

@@ -22,8 +22,8 @@ VtScreenState screen;
 
 }  // namespace
 
-void screen_start(ScreenKind kind, int width_columns, const Charset& charset) {
-    screen.writer.emplace(kind, width_columns, charset);
+void screen_start(ScreenKind kind, ScreenDialect dialect, int width_columns, const Charset& charset) {
+    screen.writer.emplace(kind, dialect, width_columns, charset);
     screen.pending.clear();
 }
 

@@ -24,7 +24,7 @@ constexpr int read_chunk_bytes = 256;
 // The page has no terminal modes and no signals: Ctrl+C and Ctrl+Break are the
 // break key, and Ctrl+Z is a key like any other, so no read asks to stop. Its
 // terminal takes and sends UTF-8.
-TerminalStart terminal_start() { return {ScreenKind::color, Charset(), pc_screen_columns}; }
+TerminalStart terminal_start() { return {ScreenKind::color, ScreenDialect::xterm, Charset(), pc_screen_columns}; }
 
 void terminal_restore() {}
 

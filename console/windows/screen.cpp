@@ -170,11 +170,11 @@ void write_console(const WideText& text) {
 
 }  // namespace
 
-void screen_start(ScreenKind kind, int width_columns, const Charset& charset) {
+void screen_start(ScreenKind kind, ScreenDialect dialect, int width_columns, const Charset& charset) {
     screen.output = GetStdHandle(STD_OUTPUT_HANDLE);
     screen.kind = kind;
     if (!is_console()) {
-        screen.plain_writer.emplace(kind, width_columns, charset);
+        screen.plain_writer.emplace(kind, dialect, width_columns, charset);
         return;
     }
     CONSOLE_SCREEN_BUFFER_INFO info{};

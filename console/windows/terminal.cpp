@@ -231,11 +231,11 @@ TerminalStart terminal_start() {
     }
     console_input.modes_set = true;
     const char* no_color = std::getenv("NO_COLOR");
-    // The console is a terminal of its own kind, which no TERM names. Text that
-    // is not a console's is UTF-8, as the other builds write it.
-    return {choose_screen_kind(console_input.output_is_console, std::string_view("windows-console"),
+    // The console draws with its own calls, which read no TERM and no dialect
+    // of sequences. Text that is not a console's is UTF-8, as the other builds write it.
+    return {choose_screen_kind(console_input.output_is_console,
                                no_color ? std::optional<std::string_view>(no_color) : std::nullopt),
-            Charset(), terminal_width()};
+            ScreenDialect::xterm, Charset(), terminal_width()};
 }
 
 void terminal_restore() {

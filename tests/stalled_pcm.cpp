@@ -1,0 +1,186 @@
+// SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
+// SPDX-License-Identifier: MIT
+// A playback device for the tests that stops, as an ALSA plugin (pcm type
+// stalled), as a sound card whose clock stopped or a network sink that went
+// away does: with `stall writes` it plays nothing, so that once its small
+// buffer is full no write finds room; with `stall drain` it takes every
+// write (its buffer holds more than a sweep) and its drain never ends. Its
+// poll descriptor is never ready. Its record file (the config's `record`) gets
+// "full" when the buffer has filled and "draining" when a drain first waits,
+// so that a test knows the program is held by the device.
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A blocking wait that no signal interrupts ends in failure, rather than hanging the test.
+constexpr std::time_t blocking_wait_limit_s = 60;
+constexpr unsigned rate_hz = 48000;
+// 10 ms, the programs' own choice, which a sweep fills; one second, which none does.
+constexpr unsigned small_buffer_bytes = rate_hz / 100 * sizeof(std::int16_t);
+constexpr unsigned large_buffer_bytes = rate_hz * sizeof(std::int16_t);
+
+struct StalledDevice {
+    snd_pcm_ioplug_t io{};
+    std::string record_path;
+    bool stalls_writes = false;
+    int never_ready[2] = {-1, -1};  // a pipe nothing is written to: the read end is the poll descriptor
+    snd_pcm_uframes_t queued = 0;
+    bool full_recorded = false;
+    bool draining_recorded = false;
+
+    void record(const std::string& line) const { std::ofstream(record_path, std::ios::app) << line << '\n'; }
+};
+
+StalledDevice& device_of(snd_pcm_ioplug_t* io) { return *static_cast<StalledDevice*>(io->private_data); }
+
+int do_nothing(snd_pcm_ioplug_t*) { return 0; }
+
+// Nothing is ever played.
+snd_pcm_sframes_t position(snd_pcm_ioplug_t*) { return 0; }
+
+snd_pcm_sframes_t queue(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
+                        snd_pcm_uframes_t size) {
+    StalledDevice& device = device_of(io);
+    device.queued += size;
+    if (device.stalls_writes && device.queued >= io->buffer_size && !device.full_recorded) {
+        device.full_recorded = true;
+        device.record("full");
+    }
+    return static_cast<snd_pcm_sframes_t>(size);
+}
+
+int prepare(snd_pcm_ioplug_t* io) {
+    device_of(io).queued = 0;
+    return 0;
+}
+
+// Never ends: in non-blocking mode it says so at once, as a kernel device's
+// drain does; blocking, it waits until a signal interrupts it.
+int drain(snd_pcm_ioplug_t* io) {
+    StalledDevice& device = device_of(io);
+    if (!device.draining_recorded) {
+        device.draining_recorded = true;
+        device.record("draining");
+    }
+    if (io->nonblock) {
+        return -EAGAIN;
+    }
+    const timespec limit{blocking_wait_limit_s, 0};
+    return ppoll(nullptr, 0, &limit, nullptr) < 0 && errno == EINTR ? -EINTR : -EIO;
+}
+
+int close_device(snd_pcm_ioplug_t* io) {
+    StalledDevice* device = &device_of(io);
+    close(device->never_ready[0]);
+    close(device->never_ready[1]);
+    delete device;
+    return 0;
+}
+
+snd_pcm_ioplug_callback_t stalled_callbacks() {
+    snd_pcm_ioplug_callback_t callbacks{};
+    callbacks.start = do_nothing;
+    callbacks.stop = do_nothing;
+    callbacks.pointer = position;
+    callbacks.transfer = queue;
+    callbacks.close = close_device;
+    callbacks.prepare = prepare;
+    callbacks.drain = drain;
+    return callbacks;
+}
+const snd_pcm_ioplug_callback_t callbacks = stalled_callbacks();
+
+// The sweeps' format only: 16-bit mono at 48000 Hz, one buffer size.
+int set_constraints(snd_pcm_ioplug_t* io, unsigned buffer_bytes) {
+    const unsigned access = SND_PCM_ACCESS_RW_INTERLEAVED;
+    const unsigned format = SND_PCM_FORMAT_S16;
+    for (const int result : {
+             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 1, &access),
+             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, &format),
+             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 1),
+             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, rate_hz, rate_hz),
+             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, buffer_bytes, buffer_bytes),
+             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, buffer_bytes / 2),
+         }) {
+        if (result < 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+SND_PCM_PLUGIN_DEFINE_FUNC(stalled) {
+    (void)root;
+    const char* record_path = nullptr;
+    const char* stall = nullptr;
+    snd_config_iterator_t i;
+    snd_config_iterator_t next;
+    snd_config_for_each(i, next, conf) {
+        snd_config_t* entry = snd_config_iterator_entry(i);
+        const char* id;
+        if (snd_config_get_id(entry, &id) < 0) {
+            continue;
+        }
+        if (std::strcmp(id, "comment") == 0 || std::strcmp(id, "type") == 0 || std::strcmp(id, "hint") == 0) {
+            continue;
+        }
+        if (std::strcmp(id, "record") == 0 && snd_config_get_string(entry, &record_path) >= 0) {
+            continue;
+        }
+        if (std::strcmp(id, "stall") == 0 && snd_config_get_string(entry, &stall) >= 0 &&
+            (std::strcmp(stall, "writes") == 0 || std::strcmp(stall, "drain") == 0)) {
+            continue;
+        }
+        SNDERR("stalled: unknown or bad field %s", id);
+        return -EINVAL;
+    }
+    if (record_path == nullptr || stall == nullptr || stream != SND_PCM_STREAM_PLAYBACK) {
+        SNDERR("stalled: plays only, and needs a record file and what stalls");
+        return -EINVAL;
+    }
+
+    auto* device = new StalledDevice;
+    device->record_path = record_path;
+    device->stalls_writes = std::strcmp(stall, "writes") == 0;
+    if (pipe(device->never_ready) != 0) {
+        delete device;
+        return -errno;
+    }
+    device->io.version = SND_PCM_IOPLUG_VERSION;
+    device->io.name = "stalled";
+    device->io.poll_fd = device->never_ready[0];
+    device->io.poll_events = POLLIN;
+    device->io.callback = &callbacks;
+    device->io.private_data = device;
+    int error = snd_pcm_ioplug_create(&device->io, name, stream, mode);
+    if (error < 0) {
+        close(device->never_ready[0]);
+        close(device->never_ready[1]);
+        delete device;
+        return error;
+    }
+    error = set_constraints(&device->io, device->stalls_writes ? small_buffer_bytes : large_buffer_bytes);
+    if (error < 0) {
+        snd_pcm_ioplug_delete(&device->io);
+        return error;
+    }
+    *pcmp = device->io.pcm;
+    return 0;
+}
+
+SND_PCM_PLUGIN_SYMBOL(stalled)
+}
