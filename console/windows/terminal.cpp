@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The terminal edge on Windows: the console's input modes, its key events as
-// the PC's keys, and the break from the console's control handler. The
-// console's modes, attributes and code page are saved at start and given back
-// at every ending. Input that is not a console (a pipe, a file) is read as
-// bytes for the key decoder.
+// The terminal edge on Windows: the console's input mode, its key events as
+// the PC's keys, and the break from the console's control handler. The input
+// mode is saved at start and given back at every ending; the output's modes
+// are the screen edge's (screen.cpp). Input that is not a console (a pipe, a
+// file) is read as bytes for the key decoder.
 #include "console/edges/terminal.h"
 
 #include <windows.h>
@@ -42,9 +42,6 @@ struct ConsoleInputState {
     bool input_is_console = false;
     bool output_is_console = false;
     DWORD saved_input_mode = 0;
-    DWORD saved_output_mode = 0;
-    WORD saved_attributes = 0;
-    UINT saved_output_code_page = 0;
     bool modes_set = false;
     bool output_gone = false;  // a write failed for good: later bytes are dropped
     volatile LONG break_flag = 0;
@@ -209,7 +206,8 @@ TerminalStart terminal_start() {
     console_input.input = GetStdHandle(STD_INPUT_HANDLE);
     console_input.output = GetStdHandle(STD_OUTPUT_HANDLE);
     console_input.input_is_console = GetConsoleMode(console_input.input, &console_input.saved_input_mode) != 0;
-    console_input.output_is_console = GetConsoleMode(console_input.output, &console_input.saved_output_mode) != 0;
+    DWORD output_mode = 0;
+    console_input.output_is_console = GetConsoleMode(console_input.output, &output_mode) != 0;
     SetConsoleCtrlHandler(on_control, TRUE);
     if (console_input.input_is_console) {
         // Keys as they are pressed, unechoed; Ctrl+C stays the console's break
@@ -218,16 +216,6 @@ TerminalStart terminal_start() {
                           ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT |
                                  ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE};
         SetConsoleMode(console_input.input, raw);
-    }
-    if (console_input.output_is_console) {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        GetConsoleScreenBufferInfo(console_input.output, &info);
-        console_input.saved_attributes = info.wAttributes;
-        console_input.saved_output_code_page = GetConsoleOutputCP();
-        // The console's own drawing, with line ends and wrapping; no VT sequences.
-        SetConsoleMode(console_input.output, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
-        // Code page 437, so that a raster font too has the PC's glyphs.
-        SetConsoleOutputCP(437);
     }
     console_input.modes_set = true;
     const char* no_color = std::getenv("NO_COLOR");
@@ -245,11 +233,6 @@ void terminal_restore() {
     console_input.modes_set = false;
     if (console_input.input_is_console) {
         SetConsoleMode(console_input.input, console_input.saved_input_mode);
-    }
-    if (console_input.output_is_console) {
-        SetConsoleTextAttribute(console_input.output, console_input.saved_attributes);
-        SetConsoleOutputCP(console_input.saved_output_code_page);
-        SetConsoleMode(console_input.output, console_input.saved_output_mode);
     }
 }
 
