@@ -5,16 +5,20 @@
 // byte through SetConsoleTextAttribute, code page 437's glyphs through
 // WriteConsoleW, clearing through FillConsoleOutput*. The operations are
 // collected and carried out by screen_show. Console attributes cannot blink,
-// so the cells written blinking are shown and hidden by a thread of their own
-// at the PC's period. The program's screen modes are the console's output
+// so the runs of cells written blinking are kept, wherever they are in the
+// console's buffer, and a thread of their own shows and hides those in the
+// window at the PC's period: a buffer many rows taller than its window (as
+// conhost's 9001) costs nothing for the rows out of sight. The program's screen modes are the console's output
 // mode, its code page and its attributes: saved at start, set on entering and
 // given back on leaving. Output that is not a console gets the plain text, as
 // the other builds write it (vt/byte_screen.h).
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "console/core/control_bytes.h"
 #include "console/core/cp437.h"
@@ -29,14 +33,15 @@ using namespace control_bytes;
 
 // The PC's attribute byte: foreground in bits 0-3, background in 4-6, as the console's.
 constexpr WORD light_grey = 7;
-constexpr std::size_t blinking_cell_capacity = 256;
 // The console's own drawing, with line ends and wrapping; no VT sequences.
 constexpr DWORD program_output_mode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
 // Code page 437, so that a raster font too has the PC's glyphs.
 constexpr UINT pc_code_page = 437;
 
-struct BlinkingCell {
-    COORD position;
+// Cells written blinking side by side on one row of the buffer, in one attribute.
+struct BlinkingRun {
+    COORD start;
+    SHORT length;
     WORD attribute;
 };
 
@@ -72,10 +77,9 @@ struct ConsoleScreenState {
     std::size_t operation_count = 0;
     std::array<WCHAR, 1024> units{};
     std::size_t unit_count = 0;
-    // The blinking cells, kept where they are as the screen scrolls; shared with the blink thread.
+    // The blinking runs, kept where they are as the buffer scrolls; shared with the blink thread.
     SRWLOCK lock = SRWLOCK_INIT;
-    std::array<BlinkingCell, blinking_cell_capacity> blinking{};
-    std::size_t blinking_count = 0;
+    std::vector<BlinkingRun> blinking;
     bool blinking_hidden = false;
     HANDLE blink_thread = nullptr;
     HANDLE blink_stop = nullptr;
@@ -85,20 +89,49 @@ ConsoleScreenState screen;
 // Hidden: the cell's foreground is its background, as on a PC in the off half of the blink.
 WORD hidden(WORD attribute) { return static_cast<WORD>((attribute & 0xF0) | ((attribute >> 4) & 0x0F)); }
 
-void paint_blinking(bool hide) {
-    for (std::size_t i = 0; i < screen.blinking_count; ++i) {
-        const BlinkingCell& cell = screen.blinking[i];
-        const WORD attribute = hide ? hidden(cell.attribute) : cell.attribute;
-        DWORD painted = 0;
-        WriteConsoleOutputAttribute(screen.output, &attribute, 1, cell.position, &painted);
+// One console call a run (a piece at a time, for a run wider than the pieces).
+void paint_run(const BlinkingRun& run, bool hide) {
+    std::array<WORD, 256> attributes;
+    attributes.fill(hide ? hidden(run.attribute) : run.attribute);
+    const auto length = static_cast<std::size_t>(run.length);
+    for (std::size_t painted = 0; painted < length;) {
+        const std::size_t count = std::min(length - painted, attributes.size());
+        DWORD done = 0;
+        WriteConsoleOutputAttribute(
+            screen.output, attributes.data(), static_cast<DWORD>(count),
+            COORD{static_cast<SHORT>(static_cast<std::size_t>(run.start.X) + painted), run.start.Y}, &done);
+        painted += count;
     }
-    screen.blinking_hidden = hide;
+}
+
+// The runs from `first` on whose row lies in rows top to bottom.
+void paint_runs(std::size_t first, SHORT top, SHORT bottom, bool hide) {
+    for (std::size_t i = first; i < screen.blinking.size(); ++i) {
+        const BlinkingRun& run = screen.blinking[i];
+        if (run.start.Y >= top && run.start.Y <= bottom) {
+            paint_run(run, hide);
+        }
+    }
+}
+
+// Every run, in the window or not: at the end, so that the buffer shows each verdict.
+void show_all_blinking() {
+    paint_runs(0, 0, SHRT_MAX, false);
+    screen.blinking_hidden = false;
+}
+
+// The next half of the blink, on the runs in the window.
+void blink_window() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen.output, &info);
+    screen.blinking_hidden = !screen.blinking_hidden;
+    paint_runs(0, info.srWindow.Top, info.srWindow.Bottom, screen.blinking_hidden);
 }
 
 DWORD WINAPI blink_loop(void*) {
     while (WaitForSingleObject(screen.blink_stop, pc_blink_period_ms / 2) == WAIT_TIMEOUT) {
         AcquireSRWLockExclusive(&screen.lock);
-        paint_blinking(!screen.blinking_hidden);
+        blink_window();
         ReleaseSRWLockExclusive(&screen.lock);
     }
     return 0;
@@ -122,31 +155,40 @@ void stop_blinking() {
         CloseHandle(screen.blink_stop);
         screen.blink_thread = nullptr;
     }
-    paint_blinking(false);
+    show_all_blinking();
 }
 
-// The screen moved up a row: so do the blinking cells; those above the top are gone.
+// The buffer moved up a row: so do the blinking runs; those above its top are gone.
 void scroll_blinking() {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < screen.blinking_count; ++i) {
-        BlinkingCell cell = screen.blinking[i];
-        if (cell.position.Y > 0) {
-            --cell.position.Y;
-            screen.blinking[kept++] = cell;
+    for (BlinkingRun& run : screen.blinking) {
+        --run.start.Y;
+    }
+    std::erase_if(screen.blinking, [](const BlinkingRun& run) { return run.start.Y < 0; });
+}
+
+// A blinking cell at `cell`: the run it goes on, or one of its own.
+void add_blinking(COORD cell, WORD attribute) {
+    if (!screen.blinking.empty()) {
+        BlinkingRun& last = screen.blinking.back();
+        if (last.start.Y == cell.Y && last.start.X + last.length == cell.X && last.attribute == attribute) {
+            ++last.length;
+            return;
         }
     }
-    screen.blinking_count = kept;
+    screen.blinking.push_back(BlinkingRun{cell, 1, attribute});
 }
 
 // Writes the text at the cursor, following the cursor as the console moves it
 // (wrapping at the last column, scrolling at the last row) to keep the
-// blinking cells where their glyphs are; under the lock, so that the blink
+// blinking runs where their glyphs are; under the lock, so that the blink
 // thread paints no cell between the scroll and its following.
 void write_console(const Operation& text) {
     const WCHAR* const units = screen.units.data() + text.first_unit;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen.output, &info);
     COORD cursor = info.dwCursorPosition;
+    // The runs this text adds or goes on with, from the last one on.
+    const std::size_t first_touched = screen.blinking.empty() ? 0 : screen.blinking.size() - 1;
     const SHORT last_row = static_cast<SHORT>(info.dwSize.Y - 1);
     const auto next_row = [&] {
         if (cursor.Y == last_row) {
@@ -165,8 +207,8 @@ void write_console(const Operation& text) {
         } else if (unit == backspace) {
             cursor.X = static_cast<SHORT>(cursor.X > 0 ? cursor.X - 1 : 0);
         } else if (unit != bell) {
-            if (text.blink && screen.blinking_count < blinking_cell_capacity) {
-                screen.blinking[screen.blinking_count++] = BlinkingCell{cursor, text.attribute};
+            if (text.blink) {
+                add_blinking(cursor, text.attribute);
             }
             if (++cursor.X == info.dwSize.X) {
                 cursor.X = 0;
@@ -180,15 +222,16 @@ void write_console(const Operation& text) {
     DWORD written = 0;
     WriteConsoleW(screen.output, units, static_cast<DWORD>(text.unit_count), &written, nullptr);
     // The cells just written are shown; in the off half of the blink they are hidden too.
-    if (screen.blinking_hidden) {
-        paint_blinking(true);
+    if (text.blink && screen.blinking_hidden) {
+        paint_runs(first_touched, 0, SHRT_MAX, true);
     }
 }
 
+// Blanks the window; the runs in it go, those above it stay in the buffer.
 void clear_console() {
-    screen.blinking_count = 0;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(screen.output, &info);
+    std::erase_if(screen.blinking, [&](const BlinkingRun& run) { return run.start.Y >= info.srWindow.Top; });
     const COORD top_left{0, info.srWindow.Top};
     const DWORD cells =
         static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.srWindow.Bottom - info.srWindow.Top + 1);
@@ -237,7 +280,7 @@ void show_console() {
     AcquireSRWLockExclusive(&screen.lock);
     for (std::size_t i = 0; i < screen.operation_count; ++i) {
         carry_out(screen.operations[i]);
-        blinking = screen.modes_held && screen.blinking_count > 0;
+        blinking = screen.modes_held && !screen.blinking.empty();
     }
     ReleaseSRWLockExclusive(&screen.lock);
     screen.operation_count = 0;
