@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/core/cp437.h"
 #include "console/core/tone_synth.h"
 #include "harness/piped_run.h"
 #include "harness/pty_session.h"
@@ -23,6 +24,7 @@
 #include "harness/wav_capture.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
+#include "tests/pc_keys.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 #include "tests/synth_samples.h"
@@ -135,27 +137,24 @@ TEST(WindowsQuiz, TheClearBlanksTheWholeWindow) {
 }
 
 // A key that the PC gives as two codes answers two questions: 0 the second
-// (wrong), its scan code the third, echoed as the code page 437 glyph of that code.
-TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
-    const struct {
-        const char* name;
-        std::string key;
-        const char* second_code_echo;
-    } cases[] = {
-        {"Alt+N: scan code 49", "\x1bn", "1"},    {"F1: 59", "\x1bOP", ";"},        {"Up: 72", "\x1b[A", "H"},
-        {"F11: the BIOS's 133", "\x1b[23~", "à"}, {"Shift+Tab: 15", "\x1b[Z", "☼"},
-    };
-    for (const auto& c : cases) {
+// (wrong), its second code the third, echoed as the code page 437 glyph of that code.
+TEST(WindowsQuiz, TwoCodeKeysAnswerTwoQuestions) {
+    for (const PcKey& key : pc_keys()) {
+        SCOPED_TRACE(key.name);
+        ASSERT_EQ(key.first_code, 0);
         PtySession quiz(wine_command("quiz"), wine_environment());
         wait_for_question(quiz, "3) Ateenassa");
-        quiz.type("1" + c.key);
-        ASSERT_TRUE(quiz.wait_for_text("3) Kreikka", wine_limit)) << c.name << ": question 4 never came";
+        quiz.type("1" + key.bytes);
+        ASSERT_TRUE(quiz.wait_for_text("3) Kreikka", wine_limit)) << "question 4 never came";
         const std::vector<std::string> question2 = quiz.screen().lines_from("Kysymys 2");
         const std::vector<std::string> question3 = quiz.screen().lines_from("Kysymys 3");
-        ASSERT_GT(question2.size(), 8u) << c.name;
-        ASSERT_GT(question3.size(), 6u) << c.name;
-        EXPECT_EQ(question2[8], "YOU SUCK!") << c.name << ": the zero code answers question 2";
-        EXPECT_EQ(question3[6], c.second_code_echo) << c.name;
+        ASSERT_GT(question2.size(), 8u);
+        ASSERT_GT(question3.size(), 6u);
+        EXPECT_EQ(question2[8], "YOU SUCK!") << "the zero code answers question 2";
+        // The quiz shows a letter's echo in upper case.
+        const std::uint8_t echoed =
+            key.second_code >= 'a' && key.second_code <= 'z' ? key.second_code - ('a' - 'A') : key.second_code;
+        EXPECT_EQ(question3[6], std::string(console::cp437_glyphs_utf8[echoed].view()));
     }
 }
 

@@ -33,6 +33,11 @@ constexpr WORD f11_scan_code = 0x57;
 constexpr WORD f12_scan_code = 0x58;
 constexpr std::uint8_t bios_f11_code = 133;
 constexpr std::uint8_t bios_f12_code = 134;
+// The keys of the top row, 1 to 0, - and =; with Alt the BIOS gives their scan
+// codes plus 118 (Alt+1 120 ... Alt+= 131), since those codes already name other keys.
+constexpr WORD first_top_row_scan_code = 0x02;
+constexpr WORD last_top_row_scan_code = 0x0D;
+constexpr std::uint8_t bios_alt_top_row_offset = 118;
 
 // All the edge's state; the control handler, on a thread of its own, only sets
 // the break and signals its event.
@@ -97,9 +102,19 @@ std::optional<Key> pc_key(const KEY_EVENT_RECORD& event) {
     if (is_extended_key(virtual_key)) {
         return Key{0, bios_scan_code(event.wVirtualScanCode)};
     }
-    // Alt with a letter gives its key's scan code; Ctrl with Alt is AltGr, which types characters.
+    // Alt with a letter gives its key's scan code, with a key of the top row
+    // the BIOS's code for it; Ctrl with Alt is AltGr, which types characters.
+    const WORD scan_code = event.wVirtualScanCode;
     if (alt && !ctrl && virtual_key >= 'A' && virtual_key <= 'Z') {
-        return Key{0, static_cast<std::uint8_t>(event.wVirtualScanCode)};
+        return Key{0, static_cast<std::uint8_t>(scan_code)};
+    }
+    if (alt && !ctrl && scan_code >= first_top_row_scan_code && scan_code <= last_top_row_scan_code) {
+        return Key{0, static_cast<std::uint8_t>(scan_code + bios_alt_top_row_offset)};
+    }
+    // Ctrl+2 (Ctrl+@), which the console gives with no character: the NUL a
+    // terminal sends for it, which the services give as the PC does (0, then 3).
+    if (ctrl && !alt && virtual_key == '2') {
+        return Key{0, 0};
     }
     if (virtual_key == VK_TAB && (modifiers & SHIFT_PRESSED) != 0) {
         return Key{0, static_cast<std::uint8_t>(event.wVirtualScanCode)};
