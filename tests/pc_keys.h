@@ -17,6 +17,7 @@ struct PcKey {
     std::string bytes;  // what a terminal sends for it
     std::uint8_t first_code;
     std::uint8_t second_code;
+    std::string second_code_echo;  // as the quiz shows it, in UTF-8
 };
 
 inline std::vector<PcKey> pc_keys() {
@@ -33,7 +34,8 @@ inline std::vector<PcKey> pc_keys() {
         std::getline(columns, name, '\t');
         std::getline(columns, hex_bytes, '\t');
         std::getline(columns, codes, '\t');
-        PcKey key{name, "", 0, 0};
+        PcKey key{name, "", 0, 0, ""};
+        std::getline(columns, key.second_code_echo, '\t');
         std::istringstream hex(hex_bytes);
         for (unsigned byte = 0; hex >> std::hex >> byte;) {
             key.bytes += static_cast<char>(byte);

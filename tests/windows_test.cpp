@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "console/core/cp437.h"
 #include "console/core/tone_synth.h"
 #include "harness/piped_run.h"
 #include "harness/pty_session.h"
@@ -151,10 +150,7 @@ TEST(WindowsQuiz, TwoCodeKeysAnswerTwoQuestions) {
         ASSERT_GT(question2.size(), 8u);
         ASSERT_GT(question3.size(), 6u);
         EXPECT_EQ(question2[8], "YOU SUCK!") << "the zero code answers question 2";
-        // The quiz shows a letter's echo in upper case.
-        const std::uint8_t echoed =
-            key.second_code >= 'a' && key.second_code <= 'z' ? key.second_code - ('a' - 'A') : key.second_code;
-        EXPECT_EQ(question3[6], std::string(console::cp437_glyphs_utf8[echoed].view()));
+        EXPECT_EQ(question3[6], key.second_code_echo);
     }
 }
 
