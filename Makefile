@@ -188,8 +188,9 @@ deb: deps
 	scripts/build-deb.sh
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
-bench: build web
-	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
+bench: build web windows
+	@scripts/install-deps.sh $(WINE_PACKAGES)
+	BIN_DIR=$(BUILD_DIR)/bin WINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
