@@ -8,10 +8,11 @@
 // so the runs of cells written blinking are kept, wherever they are in the
 // console's buffer, and a thread of their own shows and hides those in the
 // window at the PC's period: a buffer many rows taller than its window (as
-// conhost's 9001) costs nothing for the rows out of sight. The program's screen modes are the console's output
-// mode, its code page and its attributes: saved at start, set on entering and
-// given back on leaving. Output that is not a console gets the plain text, as
-// the other builds write it (vt/byte_screen.h).
+// conhost's 9001) costs nothing for the rows out of sight. The program's
+// screen modes are the console's output mode, its code page and its
+// attributes: saved at start, set on entering and given back on leaving.
+// Output that is not a console gets the plain text, as the other builds write
+// it (vt/byte_screen.h).
 #include <windows.h>
 
 #include <algorithm>
