@@ -124,7 +124,7 @@ NEEDS_test = $(NEEDS_test-native) $(NEEDS_test-web)
 NEEDS_test-small-machine = $(NEEDS_test)
 NEEDS_screenshots = $(NEEDS_build) $(NEEDS_web) $(BROWSER_PACKAGES)
 NEEDS_check-screenshots = $(NEEDS_screenshots)
-NEEDS_bench = $(NEEDS_build) $(NEEDS_web) $(BENCH_PACKAGES) $(BROWSER_PACKAGES)
+NEEDS_bench = $(NEEDS_build) $(NEEDS_web) $(NEEDS_windows) $(BENCH_PACKAGES) $(WINE_PACKAGES) $(BROWSER_PACKAGES)
 NEEDS_deb = $(NEEDS_deps) $(PACKAGE_TOOLS)
 NEEDS_test-reproducible = $(NEEDS_web) $(NEEDS_deb) $(NEEDS_windows)
 NEEDS_fuzz = $(NEEDS_deps) $(FUZZ_PACKAGES)
@@ -259,9 +259,9 @@ deb: deps
 	scripts/build-deb.sh
 
 # Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
-bench: build web
-	@scripts/install-deps.sh $(BENCH_PACKAGES) $(BROWSER_PACKAGES)
-	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
+bench: build web windows
+	@scripts/install-deps.sh $(BENCH_PACKAGES) $(WINE_PACKAGES) $(BROWSER_PACKAGES)
+	BIN_DIR=$(BUILD_DIR)/bin WINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
 

@@ -5,8 +5,8 @@
 // quiz's own writes, into a pseudo-terminal and into a file, side by side; the
 // system calls a key; the escape-sequence overhead; the time from a key to its
 // block's last line feed, the wait a lone Esc costs; the sweeps' captured
-// sound against their nominal lengths; and peak memory. It prints figures and
-// asserts nothing.
+// sound against their nominal lengths; peak memory; and the Windows quiz's
+// idle cost while verdicts blink. It prints figures and asserts nothing.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/windows_blink.h"
 #include "harness/environment.h"
 #include "harness/piped_run.h"
 #include "harness/process.h"
@@ -559,6 +560,7 @@ int main() {
         bench_quiz(work_dir, memory);
         bench_sweeps(work_dir, memory);
         print_memory(memory);
+        bench_windows_blink(work_dir);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "speed_bench: %s\n", error.what());
         exit_code = 1;

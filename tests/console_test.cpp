@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pc_keys.h"
 #include "tests/services_fixture.h"
 
 namespace {
@@ -107,6 +108,64 @@ TEST_F(Console, TheScreenModesAreTheProgramsFromTheClearToTheEndButWhileStopped)
         EXPECT_EQ(fake::events()[i].kind, expected[i].kind) << "event " << i;
         EXPECT_EQ(fake::events()[i].bytes, expected[i].bytes) << "event " << i;
     }
+}
+
+// Each key a PC gives as two codes, typed at a terminal: its two codes, one read_key each.
+TEST_F(Console, TwoCodeKeysFromATerminalGiveThePcsCodes) {
+    for (const PcKey& key : pc_keys()) {
+        fake::reset();
+        fake::type_at(fake::now(), key.bytes);
+        console::start_console();
+        EXPECT_EQ(console::read_key(), key.first_code) << key.name;
+        EXPECT_EQ(console::read_key(), key.second_code) << key.name;
+    }
+}
+
+// The keys a console hands over ready, with no bytes to decode.
+using console::Key;
+Key character(char typed) { return Key{static_cast<std::uint8_t>(typed), 0}; }
+Key extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
+
+TEST_F(Console, ReadyKeysGiveTheirCodesTwoForAnExtendedKeyAndForCtrl2) {
+    fake::press_at(at(10ms), {character('1'), extended(72), character('a'), Key{0, 0}, extended(120)});
+    console::start_console();
+    for (const int code : {int{'1'}, 0, 72, int{'a'}, 0, 3, 0, 120}) {
+        EXPECT_EQ(console::read_key(), code);
+    }
+    EXPECT_EQ(elapsed(), 10ms) << "ready keys wait for nothing, not even a lone Esc's timeout";
+}
+
+// More keys typed ahead than one read holds (64): each comes, in order.
+TEST_F(Console, ReadyKeysTypedAheadComeInOrderPastOneReadsCapacity) {
+    std::vector<Key> typed;
+    for (std::size_t i = 0; i < 200; ++i) {
+        typed.push_back(character(static_cast<char>('a' + i % 26)));
+    }
+    fake::press_at(at(10ms), typed);
+    console::start_console();
+    for (const Key& key : typed) {
+        ASSERT_EQ(console::read_key(), key.character);
+    }
+}
+
+TEST_F(Console, ReadLineTakesReadyKeysUpToEnter) {
+    fake::press_at(at(10ms), {character('a'), character('b'), character('\b'), character('c')});
+    fake::press_at(at(20ms), {character('\x1b'), character('d'), character('\r'), character('x')});
+    console::start_console();
+    console::read_line();
+    EXPECT_EQ(fake::written(), "ab\b \bc\b \b\b \bd\r\n");
+    EXPECT_EQ(console::read_key(), 'x') << "the key after Enter is the next read's";
+}
+
+// A break between two arrivals of keys ends the program before the second.
+TEST_F(Console, ABreakBetweenReadyKeysEndsTheProgram) {
+    fake::press_at(at(10ms), {character('1')});
+    fake::break_at(at(20ms));
+    fake::press_at(at(30ms), {character('2')});
+    console::start_console();
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(run([] { console::read_key(); }), 255);
+    EXPECT_EQ(elapsed(), 20ms);
 }
 
 }  // namespace

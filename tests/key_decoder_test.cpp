@@ -190,7 +190,7 @@ TEST(KeyDecoder, EscIsToldFromASequenceStart) {
         {"Esc Esc: the first is a key at once", {"\033\033"}, {key(27)}},
         {"Esc Esc at a timeout", {"\033\033", timeout}, {key(27), key(27)}},
         {"Esc then a sequence", {"\033\033[A"}, {key(27), extended(72)}},
-        {"Esc then a digit", {"\0331"}, {key(27), key('1')}},
+        {"Esc then a comma", {"\033,"}, {key(27), key(',')}},
         {"Esc then a space", {"\033 "}, {key(27), key(' ')}},
         {"Esc then Enter", {"\033\r"}, {key(27), key(13)}},
         {"Esc then DEL", {"\033\x7F"}, {key(27), key(8)}},

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@
 #include "console/edges/audio_device.h"
 #include "harness/piped_run.h"
 #include "harness/pty_session.h"
+#include "harness/read_file.h"
 #include "harness/temp_directory.h"
 #include "harness/wav_capture.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
+#include "tests/pc_keys.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 #include "tests/synth_samples.h"
@@ -79,79 +82,158 @@ TEST(WindowsQuiz, YouSuckBlinksOnAndOff) {
         }
         return quiz.screen().row_text(10) == "YOU SUCK!";
     };
+    // White (15) is a colour of its own, not blinking: the title stays in it as the verdict blinks.
+    const auto title_white = [&] { return quiz.screen().cell(0, 0).foreground == pc_colour::white; };
     for (int half = 0; half < 2; ++half) {
         EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::red); }, wine_limit)) << "shown, " << half;
+        EXPECT_TRUE(title_white()) << "shown, " << half;
         EXPECT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::black); }, wine_limit)) << "hidden, " << half;
+        EXPECT_TRUE(title_white()) << "hidden, " << half;
     }
     EXPECT_EQ(quiz.screen().row_text(8), "A");
 }
 
-// A key that the PC gives as two codes answers two questions: 0 the second
-// (wrong), its scan code the third, echoed as the code page 437 glyph of that code.
-TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
-    const struct {
-        const char* name;
-        std::string key;
-        const char* second_code_echo;
-    } cases[] = {
-        {"Alt+N: scan code 49", "\x1bn", "1"},
-        {"F1: 59", "\x1bOP", ";"},
-        {"Up: 72", "\x1b[A", "H"},
-        {"F11: the BIOS's 133", "\x1b[23~", "à"},
+// A console whose buffer keeps many more rows than its window, as conhost's
+// 9001: the verdicts in the window blink however many went out of it. Read in
+// the console itself through the probe, the window far down the buffer.
+TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
+    const TempDirectory directory("windows-tall-console");
+    const std::filesystem::path log_path = directory.path() / "verdicts.log";
+    PtySession quiz(
+        wine_command("console_probe", {"--buffer-rows", "1000", "--watch", "YOU", log_path.string(), "quiz.exe"}),
+        wine_environment());
+    wait_for_question(quiz, "3) Ateenassa");
+    quiz.type(wrong_answers().substr(0, 35));
+    ASSERT_TRUE(quiz.wait_for_text("Kysymys 36", wine_limit)) << quiz.screen().screen_text();
+    // A line of the log: "top ROW:" and " ROW=ATTRIBUTE" for each verdict in the window.
+    const auto window_seen_in = [&](const std::string& attribute) {
+        std::istringstream log(read_file(log_path));
+        for (std::string line; std::getline(log, line);) {
+            int top = 0;
+            std::istringstream fields(line);
+            std::string word;
+            fields >> word >> top >> word;
+            std::size_t verdicts = 0;
+            bool all = true;
+            for (std::string verdict; fields >> verdict; ++verdicts) {
+                all = all && verdict.substr(verdict.find('=') + 1) == attribute;
+            }
+            if (top > 300 && verdicts >= 2 && all) {
+                return true;
+            }
+        }
+        return false;
     };
-    for (const auto& c : cases) {
+    EXPECT_TRUE(quiz.wait_until([&] { return window_seen_in("4"); }, wine_limit)) << "shown\n" << read_file(log_path);
+    EXPECT_TRUE(quiz.wait_until([&] { return window_seen_in("0"); }, wine_limit)) << "hidden\n" << read_file(log_path);
+}
+
+// The clear blanks the whole window, its bottom row too.
+TEST(WindowsQuiz, TheClearBlanksTheWholeWindow) {
+    PtySession quiz(wine_command("console_probe", {"--mark-bottom-row", "quiz.exe"}), wine_environment());
+    ASSERT_TRUE(quiz.wait_for_text("MARK", wine_limit)) << "the probe marked no row";
+    wait_for_question(quiz, "3) Ateenassa");
+    EXPECT_EQ(quiz.screen().screen_text().find("MARK"), std::string::npos) << quiz.screen().screen_text();
+}
+
+// A key that the PC gives as two codes answers two questions: 0 the second
+// (wrong), its second code the third, echoed as the code page 437 glyph of that code.
+TEST(WindowsQuiz, TwoCodeKeysAnswerTwoQuestions) {
+    for (const PcKey& key : pc_keys()) {
+        SCOPED_TRACE(key.name);
+        ASSERT_EQ(key.first_code, 0);
         PtySession quiz(wine_command("quiz"), wine_environment());
         wait_for_question(quiz, "3) Ateenassa");
-        quiz.type("1" + c.key);
-        ASSERT_TRUE(quiz.wait_for_text("3) Kreikka", wine_limit)) << c.name << ": question 4 never came";
+        quiz.type("1" + key.bytes);
+        ASSERT_TRUE(quiz.wait_for_text("3) Kreikka", wine_limit)) << "question 4 never came";
         const std::vector<std::string> question2 = quiz.screen().lines_from("Kysymys 2");
         const std::vector<std::string> question3 = quiz.screen().lines_from("Kysymys 3");
-        ASSERT_GT(question2.size(), 8u) << c.name;
-        ASSERT_GT(question3.size(), 6u) << c.name;
-        EXPECT_EQ(question2[8], "YOU SUCK!") << c.name << ": the zero code answers question 2";
-        EXPECT_EQ(question3[6], c.second_code_echo) << c.name;
+        ASSERT_GT(question2.size(), 8u);
+        ASSERT_GT(question3.size(), 6u);
+        EXPECT_EQ(question2[8], "YOU SUCK!") << "the zero code answers question 2";
+        EXPECT_EQ(question3[6], key.second_code_echo);
     }
 }
 
-// The console's state before the quiz and after it, as the probe shows them.
-void expect_console_given_back(const PtySession& probe) {
+// What the probe printed after the label, on a line of its own; empty when it printed none.
+std::string probe_line(const PtySession& probe, const std::string& label) {
     const std::vector<std::string> lines = probe.screen().all_lines();
-    const auto state_line = [&](const std::string& label) {
-        const auto found = std::find_if(lines.begin(), lines.end(),
-                                        [&](const std::string& line) { return line.rfind(label, 0) == 0; });
-        return found == lines.end() ? std::string() : found->substr(label.size());
-    };
-    const std::string before = state_line("console before: ");
-    ASSERT_NE(before, "") << probe.screen().screen_text();
-    EXPECT_EQ(state_line("console after: "), before);
+    const auto found =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(label, 0) == 0; });
+    return found == lines.end() ? std::string() : found->substr(label.size());
+}
+
+// The consoles a program starts in: wine's as it makes one, and one in which
+// every setting the programs change differs from both wine's and the
+// programs' own (window and mouse input only, output with no wrapping, yellow
+// on blue, code page 850).
+const struct ConsoleStart {
+    const char* name;
+    std::vector<std::string> probe_options;
+    const char* state;
+} console_starts[] = {
+    {"wine's console", {}, "input 1f7 output 3 attributes 7 code page 437"},
+    {"a console of the user's own",
+     {"--state", "18", "1", "1e", "850"},
+     "input 18 output 1 attributes 1e code page 850"},
+};
+
+// The program under the probe, in the console the start sets up.
+std::vector<std::string> probed(const ConsoleStart& start, const std::string& program) {
+    std::vector<std::string> arguments = start.probe_options;
+    arguments.push_back(program + ".exe");
+    return wine_command("console_probe", arguments);
+}
+
+// The console's state before the program and after it, as the probe shows them.
+void expect_console_given_back(const PtySession& probe, const ConsoleStart& start) {
+    ASSERT_EQ(probe_line(probe, "console before: "), start.state) << start.name << "\n" << probe.screen().screen_text();
+    EXPECT_EQ(probe_line(probe, "console after: "), start.state) << start.name;
 }
 
 // Sixty answers typed at once, then the final line: the quiz ends with 0 and gives the console back.
 TEST(WindowsQuiz, WholeRunTypedAheadEndsWithZeroAndTheConsoleGivenBack) {
-    PtySession quiz(wine_command("console_probe", {"quiz.exe"}), wine_environment());
-    wait_for_question(quiz, "3) Ateenassa");
-    quiz.type(wrong_answers());
-    // A key lost leaves the quiz waiting at a question; a slow run, further on each time.
-    ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", wine_limit)) << quiz.screen().screen_text();
-    const std::vector<std::string> lines = quiz.screen().all_lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Kysymys 60"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tyypillä on about 0 oikeeta vastausta."), lines.end());
-    quiz.type("ok\r");
-    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 0);
-    expect_console_given_back(quiz);
+    for (const ConsoleStart& start : console_starts) {
+        SCOPED_TRACE(start.name);
+        PtySession quiz(probed(start, "quiz"), wine_environment());
+        wait_for_question(quiz, "3) Ateenassa");
+        quiz.type(wrong_answers());
+        // A key lost leaves the quiz waiting at a question; a slow run, further on each time.
+        ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", wine_limit)) << quiz.screen().screen_text();
+        const std::vector<std::string> lines = quiz.screen().all_lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Kysymys 60"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Tyypillä on about 0 oikeeta vastausta."), lines.end());
+        quiz.type("ok\r");
+        EXPECT_EQ(quiz.wait_for_exit(wine_limit), 0);
+        expect_console_given_back(quiz, start);
+    }
 }
 
 // Ctrl+C, as wine passes it on (SIGINT to the program, the console's CTRL_C_EVENT), ends the quiz with 255.
 TEST(WindowsQuiz, BreakEndsWith255AndGivesTheConsoleBack) {
-    PtySession quiz(wine_command("console_probe", {"quiz.exe"}), wine_environment());
-    wait_for_question(quiz, "3) Ateenassa");
-    quiz.type("a");
-    ASSERT_TRUE(quiz.wait_for_text("Kysymys 2", wine_limit));
-    ASSERT_TRUE(quiz.wait_for_text("3) Ville Ritola", wine_limit));
-    quiz.type("\x03");
-    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
-    EXPECT_NE(quiz.output().find("^C"), std::string::npos);
-    expect_console_given_back(quiz);
+    for (const ConsoleStart& start : console_starts) {
+        SCOPED_TRACE(start.name);
+        PtySession quiz(probed(start, "quiz"), wine_environment());
+        wait_for_question(quiz, "3) Ateenassa");
+        quiz.type("a");
+        ASSERT_TRUE(quiz.wait_for_text("Kysymys 2", wine_limit));
+        ASSERT_TRUE(quiz.wait_for_text("3) Ville Ritola", wine_limit));
+        quiz.type("\x03");
+        EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+        EXPECT_NE(quiz.output().find("^C"), std::string::npos);
+        expect_console_given_back(quiz, start);
+    }
+}
+
+// A sweep changes the console's input mode too, and gives it back.
+TEST(WindowsSweeps, GiveTheConsoleBack) {
+    for (const ConsoleStart& start : console_starts) {
+        SCOPED_TRACE(start.name);
+        PtySession sweep(probed(start, "sweep1"),
+                         wine_environment({{"ALSA_CONFIG_PATH", test_data_path("alsa-no-device.conf")}}));
+        EXPECT_EQ(sweep.wait_for_exit(wine_limit), 0);
+        expect_console_given_back(sweep, start);
+    }
 }
 
 // Output that is not a console is the plain text, the Linux build's byte for byte.
@@ -203,18 +285,39 @@ TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
     }
 }
 
-TEST(WindowsSweeps, WithoutASoundDeviceRunSilentlyForTheirLength) {
+TEST(WindowsSweeps, WithoutASoundDeviceRunSilently) {
     for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
         SCOPED_TRACE(program);
-        const std::size_t length_ms = reference_samples(program).size() / (console::preferred_sample_rate_hz / 1000);
-        const auto start = std::chrono::steady_clock::now();
         const PipedRun run = run_with_pipes(
             wine_command(program), "", wine_environment({{"ALSA_CONFIG_PATH", test_data_path("alsa-no-device.conf")}}));
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.output, "");
-        EXPECT_GE(static_cast<std::size_t>(elapsed.count()), length_ms) << "silence keeps the sweep's timing";
+    }
+}
+
+// How long the probe saw the program run, in ms; -1 when it said nothing.
+long long probed_run_ms(const std::vector<std::string>& command) {
+    PtySession probe(command, wine_environment({{"ALSA_CONFIG_PATH", test_data_path("alsa-no-device.conf")}}));
+    probe.wait_for_exit(wine_limit);
+    const std::string ran = probe_line(probe, "ran for: ");
+    return ran.empty() ? -1 : std::stoll(ran);
+}
+
+// Silence keeps a sweep's timing: at least its length, and not much more than
+// a program that does nothing (the probe's usage message) takes to run. The
+// bound is generous for two busy cores, and still shuts out a wait that runs
+// on to the next whole second.
+TEST(WindowsSweeps, WithoutASoundDeviceLastTheirLength) {
+    constexpr long long slack_ms = 600;
+    const long long floor_ms = probed_run_ms(wine_command("console_probe", {"console_probe.exe"}));
+    ASSERT_GE(floor_ms, 0);
+    for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
+        SCOPED_TRACE(program);
+        const auto length_ms =
+            static_cast<long long>(reference_samples(program).size() / (console::preferred_sample_rate_hz / 1000));
+        const long long ran_ms = probed_run_ms(wine_command("console_probe", {program + ".exe"}));
+        EXPECT_GE(ran_ms, length_ms);
+        EXPECT_LE(ran_ms, floor_ms + length_ms + slack_ms) << "a program that does nothing ran " << floor_ms << " ms";
     }
 }
 

@@ -6,7 +6,7 @@
 import { programNames } from "build-facts";
 
 import { unlockAudio } from "./audio.mjs";
-import { textOfKeys } from "./key_queue.mjs";
+import { textOfKeys, textOfPcKey } from "./key_queue.mjs";
 import { ProgramLoader } from "./program_loader.mjs";
 import { Screen } from "./screen.mjs";
 import { Starter } from "./starter.mjs";
@@ -53,8 +53,20 @@ terminal.onData((data) => {
 });
 
 // Shift+Tab leaves the screen, where Tab is a key for the program. Tab is known by its key or, where
-// the engine names no key for Shift+Tab (WebKitGTK), by where it is on the keyboard.
-terminal.attachCustomKeyEventHandler((event) => !((event.key === "Tab" || event.code === "Tab") && event.shiftKey));
+// the engine names no key for Shift+Tab (WebKitGTK), by where it is on the keyboard. The keys xterm.js
+// sends otherwise than a PC's terminal are sent as the terminal would, and the browser's own use of them
+// (Alt+1 for a tab, say) is left out.
+terminal.attachCustomKeyEventHandler((event) => {
+  const pcKey = textOfPcKey(event);
+  if (pcKey !== null) {
+    event.preventDefault();
+    if (event.type === "keydown") {
+      terminal.input(pcKey);
+    }
+    return false;
+  }
+  return !((event.key === "Tab" || event.code === "Tab") && event.shiftKey);
+});
 // Said to a screen reader where the keys go in, with the input's name.
 terminal.textarea.setAttribute("aria-describedby", "screen-help");
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// Keys typed but not yet read by the program, and the bytes a terminal sends
-// for keys pressed before the terminal emulator is there.
+// Keys typed but not yet read by the program, the bytes a terminal sends for
+// keys pressed before the terminal emulator is there, and for the keys that
+// xterm.js sends otherwise than a PC's terminal does.
 
 // Byte arrays in the order typed, with a read offset into the first.
 export class KeyQueue {
@@ -56,4 +57,31 @@ const bytesOfNamedKey = {
 // The text the terminal would have sent for these `KeyboardEvent.key` values; keys it sends nothing for are left out.
 export function textOfKeys(keys) {
   return keys.map((key) => ([...key].length === 1 ? key : bytesOfNamedKey[key] ?? "")).join("");
+}
+
+// The keys of the PC's top row by where they are on the keyboard, with the character each has there.
+const topRowCharacters = {
+  Digit1: "1", Digit2: "2", Digit3: "3", Digit4: "4", Digit5: "5", Digit6: "6", Digit7: "7", Digit8: "8",
+  Digit9: "9", Digit0: "0", Minus: "-", Equal: "=",
+};
+
+/**
+ * What a terminal sends for a key that xterm.js sends otherwise, or null for every other key: Alt with
+ * a key of the top row is Esc and that key (xterm.js misses Firefox's - and =), which the program reads
+ * as the PC's Alt code; Ctrl+2 is NUL, the PC's Ctrl+2 (xterm.js sends 2). Keys are known by where
+ * they are, as a PC's BIOS knows them.
+ * @param {{ code: string, altKey: boolean, ctrlKey: boolean, metaKey: boolean }} event
+ * @returns {string | null}
+ */
+export function textOfPcKey({ code, altKey, ctrlKey, metaKey }) {
+  if (metaKey) {
+    return null;
+  }
+  if (altKey && !ctrlKey && code in topRowCharacters) {
+    return `\x1b${topRowCharacters[code]}`;
+  }
+  if (ctrlKey && !altKey && code === "Digit2") {
+    return "\x00";
+  }
+  return null;
 }

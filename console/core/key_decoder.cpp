@@ -99,16 +99,19 @@ constexpr ModifiedFinal rxvt_modified_finals[] = {
     {'^', '~'}, {'$', '~'}, {'@', '~'}, {'a', 'A'}, {'b', 'B'}, {'c', 'C'}, {'d', 'D'},
 };
 
-// The PC keyboard's letter rows: Alt with a letter gives its key's scan code.
-struct LetterRow {
-    std::string_view letters;
-    std::uint8_t first_scan_code;
+// The PC keyboard's rows as the BIOS reports Alt with their keys: a letter
+// gives its key's scan code; a key of the top row (1 to 0, - and =) its scan
+// code plus 118, since those codes already name Ctrl+Left and the like.
+struct AltRow {
+    std::string_view characters;
+    std::uint8_t first_code;
 };
 
-constexpr LetterRow letter_rows[] = {
+constexpr AltRow alt_rows[] = {
     {"QWERTYUIOP", 16},
     {"ASDFGHJKL", 30},
     {"ZXCVBNM", 44},
+    {"1234567890-=", 120},
 };
 
 // The well-formed UTF-8 lead bytes, with the range their first continuation
@@ -138,9 +141,9 @@ bool is_parameter_or_intermediate_byte(std::uint8_t byte) { return byte >= 0x20 
 
 std::optional<std::uint8_t> alt_scan_code(std::uint8_t byte) {
     const char letter = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
-    for (const LetterRow& row : letter_rows) {
-        if (const auto position = row.letters.find(letter); position != std::string_view::npos) {
-            return static_cast<std::uint8_t>(row.first_scan_code + position);
+    for (const AltRow& row : alt_rows) {
+        if (const auto position = row.characters.find(letter); position != std::string_view::npos) {
+            return static_cast<std::uint8_t>(row.first_code + position);
         }
     }
     return std::nullopt;

@@ -14,7 +14,8 @@
 //   byte that showed a sequence was cut off is decoded anew, so no key is lost.
 // - Escape sequences (CSI, SS3, the Linux console's CSI [A to [E, rxvt's
 //   ^ $ @ and a-d forms), with or without modifiers, give the unmodified key's
-//   scan code; Esc with a letter gives Alt with that letter. Esc O is the start
+//   scan code; Esc with a letter, a digit, - or = gives Alt with that key, as
+//   the PC's BIOS reports it (Alt+1 120 ... Alt+0 129, Alt+- 130, Alt+= 131). Esc O is the start
 //   of SS3, so Alt+Shift+O only comes through as the lone Esc O at a timeout.
 // - An unknown sequence is dropped whole. A byte that cannot go on with a
 //   sequence ends it, is dropped with it, and is decoded anew as a key of its

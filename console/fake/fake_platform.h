@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/core/key_decoder.h"
 #include "console/core/screen_kind.h"
 #include "console/core/screen_size.h"
 #include "console/edges/audio_device.h"
@@ -47,6 +48,10 @@ nanoseconds now();
 
 // Keyboard bytes that arrive together at `when`; a read takes one arrival.
 void type_at(nanoseconds when, std::string_view bytes);
+
+// Keys that arrive together at `when`, ready as a console's key events give
+// them (no bytes to decode); a read takes as many of one arrival as it holds.
+void press_at(nanoseconds when, const std::vector<Key>& keys);
 
 // A break (a signal, as Ctrl+C sends) at `when`.
 void break_at(nanoseconds when);

@@ -31,8 +31,10 @@ void set_up(const Setup& setup) { platform_state().setup = setup; }
 nanoseconds now() { return platform_state().clock; }
 
 void type_at(nanoseconds when, std::string_view bytes) {
-    platform_state().arrivals.push_back({when, std::string(bytes)});
+    platform_state().arrivals.push_back({when, std::string(bytes), {}});
 }
+
+void press_at(nanoseconds when, const std::vector<Key>& keys) { platform_state().arrivals.push_back({when, "", keys}); }
 
 void break_at(nanoseconds when) { platform_state().break_time = when; }
 

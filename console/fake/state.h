@@ -13,9 +13,11 @@
 
 namespace console::fake {
 
+// Bytes, or keys ready, that arrive together.
 struct Arrival {
     nanoseconds time;
     std::string bytes;
+    std::vector<Key> keys;
 };
 
 struct State {

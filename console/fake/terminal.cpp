@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The terminal edge on the fake platform: keys arrive at their scripted times
-// on the virtual clock, a break and a stop at their own, and every write is
-// recorded.
+// The terminal edge on the fake platform: bytes or ready keys arrive at their
+// scripted times on the virtual clock, a break and a stop at their own, and
+// every write is recorded.
 #include "console/edges/terminal.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "console/fake/state.h"
 
@@ -71,6 +73,18 @@ ReadResult terminal_read(TypedInput& typed, int timeout_ms, Reading /*reading*/)
     platform.clock = *next;
     if (next_result == ReadResult::stop_requested) {
         platform.stop_time.reset();
+    } else if (next_result == ReadResult::bytes && !platform.arrivals.front().keys.empty()) {
+        // As many keys as the read holds; the rest wait for the next, as a console's records do.
+        std::vector<Key>& keys = platform.arrivals.front().keys;
+        const std::size_t taken = std::min(keys.size(), TypedInput::key_capacity - typed.key_count);
+        for (std::size_t i = 0; i < taken; ++i) {
+            typed.push_key(keys[i]);
+        }
+        keys.erase(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(taken));
+        if (keys.empty()) {
+            platform.arrivals.pop_front();
+        }
+        return ReadResult::keys;
     } else if (next_result == ReadResult::bytes) {
         typed.bytes.append(platform.arrivals.front().bytes);
         platform.arrivals.pop_front();

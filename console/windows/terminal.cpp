@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// The terminal edge on Windows: the console's input modes, its key events as
-// the PC's keys, and the break from the console's control handler. The
-// console's modes, attributes and code page are saved at start and given back
-// at every ending. Input that is not a console (a pipe, a file) is read as
-// bytes for the key decoder.
+// The terminal edge on Windows: the console's input mode, its key events as
+// the PC's keys, and the break from the console's control handler. The input
+// mode is saved at start and given back at every ending; the output's modes
+// are the screen edge's (screen.cpp). Input that is not a console (a pipe, a
+// file) is read as bytes for the key decoder.
 #include "console/edges/terminal.h"
 
 #include <windows.h>
@@ -33,6 +33,11 @@ constexpr WORD f11_scan_code = 0x57;
 constexpr WORD f12_scan_code = 0x58;
 constexpr std::uint8_t bios_f11_code = 133;
 constexpr std::uint8_t bios_f12_code = 134;
+// The keys of the top row, 1 to 0, - and =; with Alt the BIOS gives their scan
+// codes plus 118 (Alt+1 120 ... Alt+= 131), since those codes already name other keys.
+constexpr WORD first_top_row_scan_code = 0x02;
+constexpr WORD last_top_row_scan_code = 0x0D;
+constexpr std::uint8_t bios_alt_top_row_offset = 118;
 
 // All the edge's state; the control handler, on a thread of its own, only sets
 // the break and signals its event.
@@ -42,9 +47,6 @@ struct ConsoleInputState {
     bool input_is_console = false;
     bool output_is_console = false;
     DWORD saved_input_mode = 0;
-    DWORD saved_output_mode = 0;
-    WORD saved_attributes = 0;
-    UINT saved_output_code_page = 0;
     bool modes_set = false;
     bool output_gone = false;  // a write failed for good: later bytes are dropped
     volatile LONG break_flag = 0;
@@ -100,9 +102,19 @@ std::optional<Key> pc_key(const KEY_EVENT_RECORD& event) {
     if (is_extended_key(virtual_key)) {
         return Key{0, bios_scan_code(event.wVirtualScanCode)};
     }
-    // Alt with a letter gives its key's scan code; Ctrl with Alt is AltGr, which types characters.
+    // Alt with a letter gives its key's scan code, with a key of the top row
+    // the BIOS's code for it; Ctrl with Alt is AltGr, which types characters.
+    const WORD scan_code = event.wVirtualScanCode;
     if (alt && !ctrl && virtual_key >= 'A' && virtual_key <= 'Z') {
-        return Key{0, static_cast<std::uint8_t>(event.wVirtualScanCode)};
+        return Key{0, static_cast<std::uint8_t>(scan_code)};
+    }
+    if (alt && !ctrl && scan_code >= first_top_row_scan_code && scan_code <= last_top_row_scan_code) {
+        return Key{0, static_cast<std::uint8_t>(scan_code + bios_alt_top_row_offset)};
+    }
+    // Ctrl+2 (Ctrl+@), which the console gives with no character: the NUL a
+    // terminal sends for it, which the services give as the PC does (0, then 3).
+    if (ctrl && !alt && virtual_key == '2') {
+        return Key{0, 0};
     }
     if (virtual_key == VK_TAB && (modifiers & SHIFT_PRESSED) != 0) {
         return Key{0, static_cast<std::uint8_t>(event.wVirtualScanCode)};
@@ -209,7 +221,8 @@ TerminalStart terminal_start() {
     console_input.input = GetStdHandle(STD_INPUT_HANDLE);
     console_input.output = GetStdHandle(STD_OUTPUT_HANDLE);
     console_input.input_is_console = GetConsoleMode(console_input.input, &console_input.saved_input_mode) != 0;
-    console_input.output_is_console = GetConsoleMode(console_input.output, &console_input.saved_output_mode) != 0;
+    DWORD output_mode = 0;
+    console_input.output_is_console = GetConsoleMode(console_input.output, &output_mode) != 0;
     SetConsoleCtrlHandler(on_control, TRUE);
     if (console_input.input_is_console) {
         // Keys as they are pressed, unechoed; Ctrl+C stays the console's break
@@ -218,16 +231,6 @@ TerminalStart terminal_start() {
                           ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT |
                                  ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE};
         SetConsoleMode(console_input.input, raw);
-    }
-    if (console_input.output_is_console) {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        GetConsoleScreenBufferInfo(console_input.output, &info);
-        console_input.saved_attributes = info.wAttributes;
-        console_input.saved_output_code_page = GetConsoleOutputCP();
-        // The console's own drawing, with line ends and wrapping; no VT sequences.
-        SetConsoleMode(console_input.output, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
-        // Code page 437, so that a raster font too has the PC's glyphs.
-        SetConsoleOutputCP(437);
     }
     console_input.modes_set = true;
     const char* no_color = std::getenv("NO_COLOR");
@@ -245,11 +248,6 @@ void terminal_restore() {
     console_input.modes_set = false;
     if (console_input.input_is_console) {
         SetConsoleMode(console_input.input, console_input.saved_input_mode);
-    }
-    if (console_input.output_is_console) {
-        SetConsoleTextAttribute(console_input.output, console_input.saved_attributes);
-        SetConsoleOutputCP(console_input.saved_output_code_page);
-        SetConsoleMode(console_input.output, console_input.saved_output_mode);
     }
 }
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The quiz in the page, played by typing into the terminal emulator and read back from its screen.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { describe, test } from "node:test";
 
 import {
@@ -24,6 +25,16 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
+
+// The keys a PC gives as two codes, the table every platform's tests run (tests/data/pc_keys.tsv):
+// each key's name for the page, and the quiz's echo of its second code. Shift+Tab is the page's own:
+// it leaves the screen.
+const pcKeys = readFileSync(new URL("../data/pc_keys.tsv", import.meta.url), "utf8")
+  .split("\n")
+  .filter((line) => line !== "" && !line.startsWith("#"))
+  .map((line) => line.split("\t"))
+  .map(([name, , , echo]) => ({ name, echo }))
+  .filter(({ name }) => name !== "Shift+Tab");
 
 // Expects `text` at `line` from `column` on, every cell not blank in `foreground` (and blink as given).
 async function expectCells(page, line, column, text, foreground, blink = false) {
@@ -185,6 +196,23 @@ describe("quiz in the browser", () => {
       assert.match(await textContent(page, "#status"), /exit code 255/);
     });
   }
+
+  // After a right answer to question 1, each key in turn: its zero answers one question, its second code the next.
+  test("each key a PC gives as two codes answers two questions with them", async () => {
+    const page = await openQuiz(session);
+    await page.keyboard.type("1");
+    for (const { name } of pcKeys) {
+      // Puppeteer's "-" is the keypad's; the top row's is "Minus" there, as WebDriver has no names of keys' places.
+      await page.keyboard.press(engine === "webkit" ? name : name.replace(/\+-$/, "+Minus"));
+    }
+    await waitForLine(page, `Kysymys ${2 * pcKeys.length + 2}`);
+    const lines = await screenLines(page);
+    pcKeys.forEach(({ name, echo }, i) => {
+      const zeroAnswered = lines.indexOf(`Kysymys ${2 + 2 * i}`);
+      const codeAnswered = lines.indexOf(`Kysymys ${3 + 2 * i}`);
+      assert.deepEqual([lines[zeroAnswered + 6], lines[codeAnswered + 6]], ["", echo], name);
+    });
+  });
 
   // After a right answer to question 1: the key's zero answers question 2, its scan code question 3.
   for (const { key, scanCodeShown, verdict, count } of [

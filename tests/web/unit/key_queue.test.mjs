@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { KeyQueue, textOfKeys } from "../../../web/key_queue.mjs";
+import { KeyQueue, textOfKeys, textOfPcKey } from "../../../web/key_queue.mjs";
 
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (array) => new TextDecoder().decode(array);
@@ -32,5 +32,24 @@ test("keys pressed early give what xterm.js would have sent for them", () => {
     [["Shift", "CapsLock", "Dead", "2"], "2"],
   ]) {
     assert.equal(textOfKeys(keys), sent, keys.join(" "));
+  }
+});
+
+test("Alt with a key of the top row and Ctrl+2 give what a PC's terminal sends, by where the key is", () => {
+  const key = (code, modifiers) => ({ code, altKey: false, ctrlKey: false, metaKey: false, ...modifiers });
+  for (const [event, sent] of [
+    [key("Digit1", { altKey: true }), "\x1b1"],
+    [key("Digit0", { altKey: true }), "\x1b0"],
+    [key("Minus", { altKey: true }), "\x1b-"],
+    [key("Equal", { altKey: true }), "\x1b="],
+    [key("Digit2", { ctrlKey: true }), "\x00"],
+    [key("Digit2", { ctrlKey: true, shiftKey: true }), "\x00"],
+    [key("Digit2", {}), null],
+    [key("Digit3", { ctrlKey: true }), null],
+    [key("KeyN", { altKey: true }), null],
+    [key("Digit1", { altKey: true, ctrlKey: true }), null],
+    [key("Digit1", { altKey: true, metaKey: true }), null],
+  ]) {
+    assert.equal(textOfPcKey(event), sent, JSON.stringify(event));
   }
 });
