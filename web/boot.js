@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Runs before the page's modules: keeps the keys pressed until app.js takes
 // them, and says what to do where modules cannot load at all (from file://).
-// The build makes it a classic script, with the programs' names of its build.
-import { programNames } from "build-facts";
+// The build makes it a classic script, with the programs' names and files of its build.
+import { programFiles, programNames } from "build-facts";
 
 window.keysBeforeStart = [];
 addEventListener("keydown", function (event) {
@@ -11,13 +11,6 @@ addEventListener("keydown", function (event) {
     window.keysBeforeStart.push(event.key);
   }
 }, true);
-
-// The address of a program's file (NAME.js, NAME.wasm) as of this page's build, whose id the build
-// wrote into the page: with it no cache can give the page another build's file, as WebKit's memory
-// cache would give it a module that a page of a newer build had loaded. app.js asks by it too.
-window.buildFileUrl = function (file) {
-  return file + "?build=" + document.querySelector('meta[name="build"]').content;
-};
 
 // The program the address names is fetched and compiled now, beside the page's
 // modules, not once they have run; app.js takes it from here.
@@ -27,9 +20,9 @@ window.earlyProgram = null;
   if (location.protocol !== "file:" && programNames.indexOf(name) >= 0 && window.WebAssembly && WebAssembly.compileStreaming) {
     var glue = document.createElement("link");
     glue.rel = "modulepreload";
-    glue.href = window.buildFileUrl(name + ".js");
+    glue.href = programFiles[name].glue;
     document.head.appendChild(glue);
-    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(window.buildFileUrl(name + ".wasm"))) };
+    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(programFiles[name].wasm)) };
     // A failure is reported by the start that awaits it.
     window.earlyProgram.compiled.catch(function () {});
   }

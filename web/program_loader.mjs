@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The programs' files: each program's Emscripten glue (its module factory) and its compiled
-// WebAssembly, fetched at its build's addresses (boot.js's buildFileUrl) once per page and kept.
+// WebAssembly, fetched once per page and kept, under the names by content of the page's build:
+// no host or cache can give a page another build's file under them.
+import { programFiles } from "build-facts";
 
 function cached(map, name, load) {
   if (!map.has(name)) {
@@ -23,10 +25,10 @@ export class ProgramLoader {
   // The program's start function and its compiled module; rejects when either cannot be had.
   load(name) {
     // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
-    const glue = window.buildFileUrl(`./${name}.js`);
+    const glue = `./${programFiles[name].glue}`;
     const factory = cached(this.factories, name, () => import(glue).then((module) => module.default));
     const compiled = cached(this.compiled, name, () =>
-      WebAssembly.compileStreaming(fetch(window.buildFileUrl(`${name}.wasm`))),
+      WebAssembly.compileStreaming(fetch(programFiles[name].wasm)),
     );
     return Promise.all([factory, compiled]).then(([startProgram, module]) => ({ startProgram, compiled: module }));
   }

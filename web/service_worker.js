@@ -6,9 +6,10 @@
 // comes as a new worker, since the build stamps this file with a digest of the
 // site's files (and with their names): the browser checks this file at each visit, installs the new
 // worker with a whole new copy beside the old one, and pages opened from then
-// on use it. A page never mixes two builds: each keeps being answered from the
-// copy of the build it was opened with, and a build's copy goes once no open
-// page uses it.
+// on use it. A page never mixes two builds: it asks for its files by names that
+// change with their content, and each page keeps being answered from the copy of
+// the build it was opened with, which holds those names; a build's copy goes once
+// no open page uses it.
 const siteDigest = "SITE_DIGEST";
 const buildPrefix = "site-";
 const cacheName = `${buildPrefix}${siteDigest}`;
@@ -79,27 +80,29 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// A file the copy lacks (storage cleared under a running worker) comes from the network. The page asks
-// for its programs' files with its build's id as a query (boot.js); the copy holds them without.
+// A file the copy lacks (storage cleared under a running worker, or a file of no build) comes from the network.
 async function fromCopy(request, build) {
-  return (await caches.match(request, { cacheName: build, ignoreSearch: true })) ?? fetch(request);
+  return (await caches.match(request, { cacheName: build })) ?? fetch(request);
 }
 
-// Only the site's own files are answered here; anything else (a browser's
-// favicon.ico, say) goes to the network as if there were no worker.
-function isSiteFile(request) {
+// The site's path of a request to this origin under the worker's scope, or null.
+function sitePath(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
-  return url.origin === scope.origin && url.pathname.startsWith(scope.pathname) &&
-    siteFiles.includes(url.pathname.slice(scope.pathname.length) || "./");
+  return url.origin === scope.origin && url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) || "./" : null;
 }
 
 self.addEventListener("fetch", (event) => {
   const { request } = event;
-  if (request.method !== "GET" || !isSiteFile(request)) {
+  const path = sitePath(request);
+  if (request.method !== "GET" || path === null) {
     return;
   }
   if (request.mode === "navigate") {
+    // Only the site's own pages are answered here; any other goes to the network as if there were no worker.
+    if (!siteFiles.includes(path)) {
+      return;
+    }
     // A page opened now is of this build; the copies of pages closed since the last opening go.
     event.respondWith(fromCopy(request, cacheName));
     event.waitUntil(
@@ -111,6 +114,7 @@ self.addEventListener("fetch", (event) => {
       })(),
     );
   } else {
+    // A file of an older build is in the copy of the page that asks for it, not in this build's list.
     event.respondWith(buildOf(event.clientId).then((build) => fromCopy(request, build)));
   }
 });

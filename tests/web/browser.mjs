@@ -9,10 +9,10 @@
 // (the page's network cut off or given back); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { basename, join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach } from "node:test";
 import puppeteer from "puppeteer-core";
@@ -23,6 +23,8 @@ import { startWebKit } from "./webdriver.mjs";
 const projectDir = new URL("../..", import.meta.url).pathname;
 // Where `make web` and `make build` put their output; the Makefile passes them.
 export const siteDir = process.env.SITE_DIR || join(projectDir, "build-web/site");
+// What the site is made from, beside it: the programs' files and the page's inputs (web/CMakeLists.txt).
+const webBuildDir = dirname(siteDir);
 const binDir = process.env.BIN_DIR || join(projectDir, "build/bin");
 
 export const engine = process.env.BROWSER || "chromium";
@@ -130,14 +132,25 @@ async function startPuppeteer() {
   };
 }
 
-// Serves the site with a way to hold back a file's answers until released.
-async function startServer() {
-  const { server, url } = await serveSite(siteDir);
+// The name a file of the site has in the build, before its name by content: quiz.wasm for quiz.3f2a9c1d04b7e655.wasm.
+export function plainName(name) {
+  return name.replace(/\.[0-9a-f]{16}(?=\.[^.]+$)/, "");
+}
+
+// The name in the site folder `dir`, which holds one build, of the file whose plain name is `name`.
+export function siteFileName(dir, name) {
+  const found = readdirSync(dir).filter((file) => plainName(file) === name);
+  assert.equal(found.length, 1, `${dir} has one ${name}: ${found.join(", ")}`);
+  return found[0];
+}
+
+// A server's answers, with a way to hold back a file's (by its plain name) until released.
+function holdAnswers(server, url) {
   const held = new Map();
   const [answer] = server.listeners("request");
   server.removeAllListeners("request");
   server.on("request", async (request, response) => {
-    await held.get(basename(new URL(request.url, url).pathname))?.answered;
+    await held.get(plainName(basename(new URL(request.url, url).pathname)))?.answered;
     answer(request, response);
   });
   const release = (name) => {
@@ -145,8 +158,6 @@ async function startServer() {
     held.delete(name);
   };
   return {
-    server,
-    url,
     hold(name) {
       let answer;
       held.set(name, { answered: new Promise((resolve) => (answer = resolve)), release: () => answer() });
@@ -156,19 +167,28 @@ async function startServer() {
   };
 }
 
+// Serves the site with a way to hold back a file's answers until released.
+async function startServer() {
+  const { server, url } = await serveSite(siteDir);
+  return { server, url, ...holdAnswers(server, url) };
+}
+
 // A copy of the built site served on a port of its own, whose server can be
 // stopped (connections refused) or stalled (connections accepted, never
-// answered), and in which a new build can be made: index.html titled
-// "TUPERALOMINA 2", and it and the service worker stamped anew, as the build does.
+// answered) and can hold back a file's answers, and onto which a new build can be
+// deployed, beside the first as a host keeps both: index.html titled "TUPERALOMINA 2",
+// and each program's glue adding its name to the window's `programsOfBuild2`.
 export async function servedCopy() {
   const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
   cpSync(siteDir, copy, { recursive: true });
   const { server, url } = await serveSite(copy);
+  const { hold, releaseAll } = holdAnswers(server, url);
   const port = server.address().port;
   const stalledSockets = new Set();
   let staller = null;
   // Resolves once the port is free.
   const stop = () => {
+    releaseAll();
     const closed = new Promise((resolve) => server.close(resolve));
     server.closeAllConnections();
     return closed;
@@ -178,30 +198,42 @@ export async function servedCopy() {
     server,
     url,
     stop,
+    hold,
     async stall() {
       await stop();
       staller = createServer((socket) => stalledSockets.add(socket.on("close", () => stalledSockets.delete(socket))));
       await new Promise((resolve, reject) => staller.once("error", reject).listen(port, "127.0.0.1", resolve));
     },
+    // Made as the build makes the site (web/tools/build_site.mjs), from its inputs changed.
     newBuild() {
-      const indexHtml = join(copy, "index.html");
-      // The page as the build has it before its stamp.
-      const page = readFileSync(indexHtml, "utf8").replace(/(<meta name="build" content=)"[^"]*"/, '$1"SITE_DIGEST"');
-      writeFileSync(indexHtml, page.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
-      const worker = join(copy, "service_worker.js");
-      for (const changed of [indexHtml, worker]) {
-        rmSync(`${changed}.gz`);
-        rmSync(`${changed}.br`);
+      const inputs = mkdtempSync(join(tmpdir(), "new-build-"));
+      try {
+        const programs = join(inputs, "programs");
+        mkdirSync(programs);
+        for (const file of readdirSync(join(webBuildDir, "programs"))) {
+          const bytes = readFileSync(join(webBuildDir, "programs", file));
+          const mark = `globalThis.programsOfBuild2 = [...(globalThis.programsOfBuild2 ?? []), ${JSON.stringify(basename(file, ".js"))}];\n`;
+          writeFileSync(join(programs, file), file.endsWith(".js") ? mark + bytes : bytes);
+        }
+        const page = join(inputs, "index.html");
+        const pageSource = readFileSync(join(webBuildDir, "web/index.html"), "utf8");
+        writeFileSync(page, pageSource.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
+        const plainFiles = readdirSync(copy).filter(
+          (file) => plainName(file) === file && !/\.(gz|br)$/.test(file) && file !== "index.html" && file !== "service_worker.js",
+        );
+        execFileSync(process.execPath, [
+          join(projectDir, "web/tools/build_site.mjs"),
+          copy,
+          join(inputs, "build_site.d"),
+          join(webBuildDir, "web/build_facts.mjs"),
+          page,
+          programs,
+          join(webBuildDir, "web/fonts"),
+          ...plainFiles.map((file) => join(copy, file)),
+        ]);
+      } finally {
+        rmSync(inputs, { recursive: true });
       }
-      const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js" && file !== "index.html");
-      execFileSync(process.execPath, [
-        join(projectDir, "web/tools/stamp_build.mjs"),
-        join(projectDir, "web/service_worker.js"),
-        worker,
-        indexHtml,
-        indexHtml,
-        ...builtFiles.map((file) => join(copy, file)),
-      ]);
     },
     close() {
       if (server.listening) {
@@ -227,7 +259,7 @@ export async function startBrowser() {
     siteUrl: url,
     server,
     browser,
-    // hold(name): holds back the site's answer for file `name` until the function it returns is called.
+    // hold(name): holds back the site's answer for the file of plain name `name` until the function it returns is called.
     hold,
     releaseHeldFiles: releaseAll,
     async close() {

@@ -21,6 +21,7 @@ import {
   rightAnswers,
   screenLines,
   servedCopy,
+  siteFileName,
   textContent,
   useBrowser,
   waitForLine,
@@ -165,7 +166,7 @@ describe("the page", () => {
     await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
     const wasmFetches = await page.evaluate(
-      () => performance.getEntriesByType("resource").filter((entry) => new URL(entry.name).pathname.endsWith("/quiz.wasm")).length,
+      () => performance.getEntriesByType("resource").filter((entry) => /\/quiz\.[0-9a-f]{16}\.wasm$/.test(new URL(entry.name).pathname)).length,
     );
     assert.equal(wasmFetches, 1, "the program's module is fetched and compiled once per page");
   });
@@ -215,11 +216,12 @@ describe("the page", () => {
     test(`a start ${fault} says so, and another program still starts`, async () => {
       const site = await servedCopy();
       try {
-        for (const copy of [file, `${file}.gz`, `${file}.br`]) {
+        const name = siteFileName(site.copy, file);
+        for (const copy of [name, `${name}.gz`, `${name}.br`]) {
           rmSync(join(site.copy, copy));
         }
         if (content !== null) {
-          writeFileSync(join(site.copy, file), content);
+          writeFileSync(join(site.copy, name), content);
         }
         const page = await newPage(session);
         await page.goto(`${site.url}#sweep1`);
