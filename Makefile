@@ -187,10 +187,11 @@ deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
 	scripts/build-deb.sh
 
-# Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
+# Prints speed figures of this build and of the browser build (its first question in each engine), and of its offline copy; asserts nothing.
 bench: build web
 	BIN_DIR=$(BUILD_DIR)/bin $(BUILD_DIR)/bin/speed_bench
 	@scripts/install-deps.sh $(BROWSER_PACKAGES)
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/first_question_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
 

@@ -12,17 +12,19 @@ export class BlinkAddon {
     this.terminal = terminal;
     this.firstLineToScan = 0;
     this.overlaid = new Set();
-    this.subscription = terminal.onWriteParsed(() => this.scanNewLines());
+    this.subscriptions = [
+      terminal.onWriteParsed(() => this.scanNewLines()),
+      // The full reset (RIS) drops the decorations with the lines; the terminal's own handler runs after this one.
+      terminal.parser.registerEscHandler({ final: "c" }, () => {
+        this.firstLineToScan = 0;
+        this.overlaid.clear();
+        return false;
+      }),
+    ];
   }
 
   dispose() {
-    this.subscription.dispose();
-  }
-
-  // After the terminal's reset, which drops the decorations with the lines.
-  reset() {
-    this.firstLineToScan = 0;
-    this.overlaid.clear();
+    this.subscriptions.forEach((subscription) => subscription.dispose());
   }
 
   // From the first line not yet complete to the cursor's, which may still grow.

@@ -12,18 +12,23 @@ addEventListener("keydown", function (event) {
   }
 }, true);
 
-// The program the address names is fetched and compiled now, beside the page's
-// modules, not once they have run; app.js takes it from here.
+// The program the address names is fetched, its glue run and its module compiled now,
+// beside the page's modules, not once they have run; app.js takes it from here.
 window.earlyProgram = null;
 (function () {
   var name = location.hash.slice(1);
   if (location.protocol !== "file:" && programNames.indexOf(name) >= 0 && window.WebAssembly && WebAssembly.compileStreaming) {
-    var glue = document.createElement("link");
-    glue.rel = "modulepreload";
-    glue.href = programFiles[name].glue;
-    document.head.appendChild(glue);
-    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(programFiles[name].wasm)) };
+    // A variable, not an expression inside import(), which the bundler would take for a pattern of files to bundle.
+    var glueUrl = "./" + programFiles[name].glue;
+    window.earlyProgram = {
+      name: name,
+      factory: import(glueUrl).then(function (glue) {
+        return glue.default;
+      }),
+      compiled: WebAssembly.compileStreaming(fetch(programFiles[name].wasm)),
+    };
     // A failure is reported by the start that awaits it.
+    window.earlyProgram.factory.catch(function () {});
     window.earlyProgram.compiled.catch(function () {});
   }
 })();

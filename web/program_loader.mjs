@@ -13,11 +13,12 @@ function cached(map, name, load) {
 }
 
 export class ProgramLoader {
-  // `early`: boot.js's compile of the program the address names ({name, compiled}), or null.
+  // `early`: boot.js's load of the program the address names ({name, factory, compiled}), or null.
   constructor(early) {
     this.factories = new Map();
     this.compiled = new Map();
     if (early) {
+      this.factories.set(early.name, early.factory);
       this.compiled.set(early.name, early.compiled);
     }
   }

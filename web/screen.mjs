@@ -107,10 +107,9 @@ export class Screen {
     this.element.style.minHeight = options.fontSize === smallestFontSizePx ? `${height + scrollbarHeight}px` : "";
   }
 
-  // Clears the screen for a new run, once everything written before has been parsed.
-  async clear() {
-    await new Promise((resolve) => this.terminal.write("", resolve));
-    this.terminal.reset();
-    this.blink.reset();
+  // Clears the screen for a new run, after everything written before: the terminal's full reset
+  // (RIS), written in line with the writes, so that a run can write at once.
+  clear() {
+    this.terminal.write("\x1bc");
   }
 }

@@ -98,21 +98,23 @@ export class Starter {
         run.crash(new Error("no WebAssembly"));
         return;
       }
-      // The program's files are fetched while the screen is cleared.
-      const loaded = Promise.all([loader.load(name), whenAudioSettled()]);
-      loaded.catch(() => {});  // handled where it is awaited, below
       // Each run gets a screen holding nothing of the run before.
-      await screen.clear();
-      const [{ startProgram, compiled }] = await loaded;
+      screen.clear();
+      // Files loaded already (boot.js began with the program the address names) take no turn of the
+      // event loop here, so that the program writes its first screen before the screen's first frame.
+      const [{ startProgram, compiled }] = await Promise.all([loader.load(name), whenAudioSettled()]);
       try {
         await startProgram({
           host: run.host(),
           // Called at the program's exit only, not when main first returns to the page to wait.
           onExit: (exitCode) => run.finish(exitCode),
+          // At once, from the module compiled before: the program's main runs in this call.
           instantiateWasm: (imports, receiveInstance) => {
-            WebAssembly.instantiate(compiled, imports)
-              .then((instance) => receiveInstance(instance, compiled))
-              .catch(couldNotStart);
+            try {
+              receiveInstance(new WebAssembly.Instance(compiled, imports), compiled);
+            } catch (error) {
+              couldNotStart(error);
+            }
             return {};
           },
           print: () => {},

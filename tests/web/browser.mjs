@@ -28,7 +28,7 @@ const webBuildDir = dirname(siteDir);
 const binDir = process.env.BIN_DIR || join(projectDir, "build/bin");
 
 export const engine = process.env.BROWSER || "chromium";
-const engines = ["chromium", "firefox", "webkit"];
+export const engines = ["chromium", "firefox", "webkit"];
 assert.ok(engines.includes(engine), `BROWSER is one of ${engines.join(", ")}`);
 
 // What the engine's driver can do; a test that needs more says so and is skipped there.
@@ -57,9 +57,9 @@ function installed(program) {
 }
 
 // Debian's Chromium or Firefox ESR through puppeteer-core; as root, Chromium needs its sandbox off.
-async function startPuppeteer() {
+async function startPuppeteer(which) {
   const browser =
-    engine === "chromium"
+    which === "chromium"
       ? await puppeteer.launch({
           browser: "chrome",
           executablePath: process.env.CHROMIUM || installed("chromium"),
@@ -251,10 +251,10 @@ export function reference(...args) {
   return execFileSync(join(binDir, "browser_test_reference"), args, { maxBuffer: 1 << 24 });
 }
 
-// Starts the server and the browser; `close` stops both.
-export async function startBrowser() {
+// Starts the server and the browser, of BROWSER's engine or `which`; `close` stops both.
+export async function startBrowser(which = engine) {
   const { server, url, hold, releaseAll } = await startServer();
-  const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer();
+  const browser = which === "webkit" ? await startWebKit() : await startPuppeteer(which);
   return {
     siteUrl: url,
     server,
