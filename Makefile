@@ -42,8 +42,9 @@ ICON_PACKAGES = librsvg2-bin
 # its own, with other builds of Node.js inside it.
 SITE_DIR = build-web/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
-# For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
-BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
+# For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's with the
+# keyboard focus given to its window by xdotool.
+BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb xdotool
 # For `make test-web` too: Debian's nginx, which the tests run with the nginx block the build writes.
 NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000

@@ -33,19 +33,41 @@ assert.ok(engines.includes(engine), `BROWSER is one of ${engines.join(", ")}`);
 
 // What the engine's driver can do; a test that needs more says so and is skipped there.
 export const can = {
-  // run a script in each new document before the page's own
-  runScriptFirst: engine !== "webkit",
-  // give touch events and a phone's viewport
-  emulatePhone: engine === "chromium",
+  // give a phone: a touch screen (a session opened with `touch`) and a phone's viewport
+  phone: engine !== "webkit",
   // play sound on a machine without a sound device (Firefox's audio context then never runs)
   playSound: engine !== "firefox",
-  // ask for prefers-reduced-motion
-  emulateReducedMotion: engine === "chromium",
+  // ask for prefers-reduced-motion under an open page (elsewhere only at launch: a session's `reducedMotion`)
+  changeMotionLive: engine === "chromium",
   // cut the page's network off
-  goOffline: engine === "chromium",
-  // repeat a key that is held down (WebKitWebDriver drops a key down for a key already down)
+  goOffline: engine !== "webkit",
+  // repeat a key that is held down: WebKitWebDriver drops a key down for a key already down, and so
+  // does the X server for xdotool's; the X server's own repeat is timed
   repeatKeys: engine !== "webkit",
 };
+
+// The system's settings a session's pages are opened under, each given by the means the engine has:
+// `reducedMotion` (prefers-reduced-motion: reduce), `moreContrast` (prefers-contrast: more) and `touch`
+// (a touch screen: any-pointer: coarse and touch events). Chromium's pages get them by emulation (CDP),
+// Firefox by its preferences at launch, WebKitGTK by GTK's settings at launch (animations off, the
+// high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
+function firefoxPreferences({ reducedMotion = false, moreContrast = false, touch = false }) {
+  return {
+    ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
+    ...(moreContrast ? { "ui.useAccessibilityTheme": 1 } : {}),
+    // Every pointer coarse, with touch events and five touch points.
+    ...(touch
+      ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1, "dom.maxtouchpoints.testing.value": 5 }
+      : {}),
+  };
+}
+
+function chromiumMedia({ reducedMotion = false, moreContrast = false }) {
+  return [
+    ...(reducedMotion ? [{ name: "prefers-reduced-motion", value: "reduce" }] : []),
+    ...(moreContrast ? [{ name: "prefers-contrast", value: "more" }] : []),
+  ];
+}
 
 // ANSI palette indexes as xterm.js reports them, for the PC colours the quiz uses.
 export const colour = {
@@ -56,8 +78,9 @@ function installed(program) {
   return execFileSync("sh", ["-c", `command -v ${program}`], { encoding: "utf8" }).trim();
 }
 
-// Debian's Chromium or Firefox ESR through puppeteer-core; as root, Chromium needs its sandbox off.
-async function startPuppeteer(which) {
+// Debian's Chromium or Firefox ESR through puppeteer-core, with the system's `settings`; as root,
+// Chromium needs its sandbox off.
+async function startPuppeteer(which, settings) {
   const browser =
     which === "chromium"
       ? await puppeteer.launch({
@@ -67,7 +90,7 @@ async function startPuppeteer(which) {
             process.getuid() === 0 ? ["--no-sandbox"] : [],
           ),
         })
-      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr") });
+      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr"), extraPrefsFirefox: firefoxPreferences(settings) });
   return {
     browser,
     async newPage({ viewport, initScript } = {}) {
@@ -80,7 +103,7 @@ async function startPuppeteer(which) {
       // sends with each viewport: the viewport itself is set all the same.
       const setViewport = ({ width, height, phone }) =>
         driven
-          .setViewport({ width, height, ...(can.emulatePhone && phone ? { hasTouch: true, isMobile: true } : {}) })
+          .setViewport({ width, height, ...(can.phone && phone ? { hasTouch: true, isMobile: true } : {}) })
           .catch((error) => {
             if (!/setScreenOrientationOverride/.test(error.message)) {
               throw error;
@@ -88,6 +111,10 @@ async function startPuppeteer(which) {
           });
       if (viewport) {
         await setViewport(viewport);
+      }
+      // Through the protocol: puppeteer's own call knows no prefers-contrast.
+      if (which === "chromium" && chromiumMedia(settings).length > 0) {
+        await (await driven.createCDPSession()).send("Emulation.setEmulatedMedia", { features: chromiumMedia(settings) });
       }
       if (initScript) {
         await driven.evaluateOnNewDocument(initScript);
@@ -144,13 +171,50 @@ export function siteFileName(dir, name) {
   return found[0];
 }
 
-// A server's answers, with a way to hold back a file's (by its plain name) until released.
+// The scripts that run first in WebKitGTK's pages, by id: WebKitWebDriver has no script to run before
+// the page's, so each page of the site asked for with `first-script=ID` in its address gets, first in its
+// head, a script element for `first-script.js?id=ID`, which the servers here answer with the script.
+const firstScripts = new Map();
+
+// The answer of the site's server to a page's request, the page as a page of the site (its headers
+// and all) with its first script put in.
+function putFirstScript(request, response, id) {
+  for (const header of ["accept-encoding", "if-none-match", "if-modified-since"]) {
+    delete request.headers[header];
+  }
+  const chunks = [];
+  const end = response.end;
+  response.write = (chunk) => chunks.push(Buffer.from(chunk)) > 0;
+  response.end = (chunk) => {
+    if (chunk) {
+      chunks.push(Buffer.from(chunk));
+    }
+    let body = Buffer.concat(chunks);
+    if (String(response.getHeader("Content-Type")).startsWith("text/html")) {
+      body = Buffer.from(body.toString().replace("<head>", `<head>\n<script src="first-script.js?id=${id}"></script>`));
+      response.setHeader("Content-Length", body.length);
+    }
+    return end.call(response, body);
+  };
+}
+
+// A server's answers, with a way to hold back a file's (by its plain name) until released, and the
+// first scripts of WebKitGTK's pages.
 function holdAnswers(server, url) {
   const held = new Map();
   const [answer] = server.listeners("request");
   server.removeAllListeners("request");
   server.on("request", async (request, response) => {
-    await held.get(plainName(basename(new URL(request.url, url).pathname)))?.answered;
+    const address = new URL(request.url, url);
+    const firstScript = firstScripts.get(address.searchParams.get(address.pathname.endsWith("/first-script.js") ? "id" : "first-script"));
+    if (firstScript && address.pathname.endsWith("/first-script.js")) {
+      response.writeHead(200, { "Content-Type": "text/javascript" }).end(`(${firstScript})();\n`);
+      return;
+    }
+    if (firstScript) {
+      putFirstScript(request, response, address.searchParams.get("first-script"));
+    }
+    await held.get(plainName(basename(address.pathname)))?.answered;
     answer(request, response);
   });
   const release = (name) => {
@@ -251,10 +315,11 @@ export function reference(...args) {
   return execFileSync(join(binDir, "browser_test_reference"), args, { maxBuffer: 1 << 24 });
 }
 
-// Starts the server and the browser, of BROWSER's engine or `which`; `close` stops both.
-export async function startBrowser(which = engine) {
+// Starts the server and the browser, of BROWSER's engine or `which`, with the system's `settings`
+// (above); `close` stops both.
+export async function startBrowser(which = engine, settings = {}) {
   const { server, url, hold, releaseAll } = await startServer();
-  const browser = which === "webkit" ? await startWebKit() : await startPuppeteer(which);
+  const browser = which === "webkit" ? await startWebKit(settings) : await startPuppeteer(which, settings);
   return {
     siteUrl: url,
     server,
@@ -269,10 +334,10 @@ export async function startBrowser(which = engine) {
   };
 }
 
-// One server and browser for the tests of the calling file: filled in before
-// its first test, closed after its last. After each test its pages are closed,
+// One server and browser, with the system's `settings` (above), for the tests of the calling file or
+// suite: filled in before its first test, closed after its last. After each test its pages are closed,
 // and any script error on them fails it.
-export function useBrowser() {
+export function useBrowser(settings = {}) {
   const session = { pages: [] };
   const closePages = async () => {
     session.releaseHeldFiles?.();
@@ -282,7 +347,7 @@ export function useBrowser() {
     return errors.flat();
   };
   before(async () => {
-    Object.assign(session, await startBrowser());
+    Object.assign(session, await startBrowser(engine, settings));
   });
   // The pages of a test that skipped itself midway: its afterEach hooks do not run.
   beforeEach(closePages);
@@ -327,10 +392,23 @@ export function questionHeaders(lines) {
 }
 
 // A fresh page (nothing carries over from another) with the page's errors collected.
-// `viewport`: { width, height, phone }; `initScript`: a function run first in each document.
+// `viewport`: { width, height, phone }; `initScript`: a function run first in each document (in
+// WebKitGTK, in each page of the site).
 export async function newPage(session, options = {}) {
   const page = await session.browser.newPage(options);
   session.pages?.push(page);
+  // WebKitGTK's first script comes with the page, from the server (above): its addresses name it.
+  const firstScriptId = engine === "webkit" && options.initScript ? String(firstScripts.size + 1) : null;
+  if (firstScriptId) {
+    firstScripts.set(firstScriptId, options.initScript);
+  }
+  const withFirstScript = (url) => {
+    const address = new URL(url);
+    if (firstScriptId && address.protocol === "http:") {
+      address.searchParams.set("first-script", firstScriptId);
+    }
+    return address.href;
+  };
   // The value of `fn(arg)` in the page, awaited, as it comes through JSON.
   page.evaluate = async (fn, arg) => {
     const json = await page.evaluateScript(
@@ -341,12 +419,13 @@ export async function newPage(session, options = {}) {
   const goto = page.goto;
   // Returns once the document at `url` has loaded or, without `waitForLoad`, once it is being shown.
   page.goto = async (url, { waitForLoad = true } = {}) => {
-    await goto(url, { waitForLoad });
+    const address = withFirstScript(url);
+    await goto(address, { waitForLoad });
     await until(
       page,
       ([href, waitForLoad]) =>
         location.href === href && (waitForLoad ? document.readyState === "complete" : document.readyState !== "loading"),
-      [new URL(url).href, waitForLoad],
+      [address, waitForLoad],
       { retry: true },
     );
   };

@@ -13,7 +13,8 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
-const noOffline = `${engine}'s driver cannot cut the network off`;
+// WebKitWebDriver has no network conditions; the tests below with the server stopped or stalled cut the network there.
+const noOffline = `${engine}'s driver cannot cut the page's network off, and the server is stopped in the tests below`;
 
 // The quiz at another address of the site than the last, so that the page loads anew, at its first question.
 async function visitQuiz(page, url) {
@@ -237,7 +238,7 @@ describe("the site offline and installed", () => {
     assert.equal(found.refused, found.trustedTypes);
   });
 
-  test("a registration of the worker that fails is said on the console", { skip: !can.runScriptFirst && `${engine}'s driver cannot run a script first` }, async () => {
+  test("a registration of the worker that fails is said on the console", async () => {
     const site = await servedCopy();
     try {
       for (const file of ["service_worker.js", "service_worker.js.gz", "service_worker.js.br"]) {

@@ -30,6 +30,8 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
+// Phones' pages: a touch screen, which Firefox has only from its launch.
+const phones = useBrowser({ touch: true });
 
 function verdicts(lines) {
   return lines.filter((line) => line === "HEY YOUR RIGHT!" || line === "YOU SUCK!");
@@ -94,7 +96,7 @@ describe("the page", () => {
     assert.equal(questionHeaders(lines).length, 60);
   });
 
-  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
+  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down (WebKitWebDriver's and xdotool's key down tried)`;
   test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
     const page = await openQuiz(session);
     // The first press and four repeats.
@@ -108,9 +110,8 @@ describe("the page", () => {
     assert.equal(questionHeaders(lines).length, 6, "no answer for the release");
   });
 
-  const noScriptFirst = !can.runScriptFirst && `${engine}'s driver cannot run a script before the page's`;
 
-  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", { skip: noScriptFirst }, async () => {
+  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", async () => {
     // A background tab runs its timers at whole seconds at the earliest.
     const throttleTimers = () => {
       const setTimeoutAsVisible = window.setTimeout;
@@ -172,14 +173,14 @@ describe("the page", () => {
   });
 
   test("on a phone the screen's frame fits and buttons give the keys", async (t) => {
-    const page = await openQuiz(session, { viewport: { width: 390, height: 844, phone: true } });
+    const page = await openQuiz(can.phone ? phones : session, { viewport: { width: 390, height: 844, phone: true } });
     const [frameRight, viewportWidth] = await page.evaluate(() => [
       document.getElementById("terminal").getBoundingClientRect().right,
       innerWidth,
     ]);
     assert.ok(frameRight <= viewportWidth, `the screen's frame ends at ${frameRight} px of ${viewportWidth}`);
-    if (!can.emulatePhone) {
-      t.skip(`${engine}'s driver has no phone to emulate: no touch keys to tap`);
+    if (!can.phone) {
+      t.skip(`${engine} has no touch screen on Xvfb: no touch keys to tap`);
       return;
     }
     await page.tap('#touch-keys button[data-keys="1"]');
@@ -200,7 +201,7 @@ describe("the page", () => {
     assert.match(await textContent(page, "#status"), /Choose a program/);
   });
 
-  test("without WebAssembly, a start says so", { skip: noScriptFirst }, async () => {
+  test("without WebAssembly, a start says so", async () => {
     const page = await newPage(session, { initScript: () => delete window.WebAssembly });
     await page.goto(`${session.siteUrl}#quiz`);
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));

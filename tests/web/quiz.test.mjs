@@ -5,14 +5,11 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import {
-  can,
   cells,
   colour,
   credits,
   cursor,
-  engine,
   exitCode,
-  newPage,
   openQuiz,
   questionHeaders,
   rightAnswers,
@@ -135,17 +132,15 @@ describe("quiz in the browser", () => {
     });
   }
 
-  const noReducedMotion = !can.emulateReducedMotion && `${engine}'s driver cannot ask for less motion`;
-
-  test("with less motion asked for, the blinking verdict stays visible and steady", { skip: noReducedMotion }, async () => {
-    const page = await newPage(session);
-    await page.emulateReducedMotion();
-    await page.goto(`${session.siteUrl}#quiz`);
-    await waitForLine(page, "3) Ateenassa");
-    await page.keyboard.press("a");
-    await waitForLine(page, "Kysymys 2");
-    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
-    assert.deepEqual(await overlayOpacities(page, 1000), ["0"], "the overlay never covers the text in a second");
+  describe("where the system asks for less motion", () => {
+    const lessMotion = useBrowser({ reducedMotion: true });
+    test("the blinking verdict stays visible and steady", async () => {
+      const page = await openQuiz(lessMotion);
+      await page.keyboard.press("a");
+      await waitForLine(page, "Kysymys 2");
+      assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+      assert.deepEqual(await overlayOpacities(page, 1000), ["0"], "the overlay never covers the text in a second");
+    });
   });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {
