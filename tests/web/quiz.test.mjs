@@ -132,6 +132,21 @@ describe("quiz in the browser", () => {
     });
   }
 
+  test("a run started again draws its blinking verdict too: the screen's reset forgets the last run's", async () => {
+    const page = await openQuiz(session);
+    await page.keyboard.press("a");
+    await waitForLine(page, "Kysymys 2");
+    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+    await page.keyboard.press("Control+C");
+    assert.equal(await exitCode(page), 255);
+    await page.click('a[href="#quiz"]');
+    await waitUntil(page, () => window.tuperalomina.lastRun.exitCode === null && document.querySelector(".blink-off") === null);
+    await waitForLine(page, "3) Ateenassa");
+    await page.keyboard.press("a");
+    await waitForLine(page, "Kysymys 2");
+    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+  });
+
   describe("where the system asks for less motion", () => {
     const lessMotion = useBrowser({ reducedMotion: true });
     test("the blinking verdict stays visible and steady", async () => {
