@@ -85,24 +85,25 @@ async function fromCopy(request, build) {
   return (await caches.match(request, { cacheName: build })) ?? fetch(request);
 }
 
-// The site's path of a request to this origin under the worker's scope, or null.
-function sitePath(request) {
+// Only the site's own files are answered here: this build's, and any build's file under its name by
+// content (NAME.DIGEST.EXT), which an open page of an older build asks for; anything else (a browser's
+// favicon.ico, say) goes to the network as if there were no worker.
+function isSiteFile(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
-  return url.origin === scope.origin && url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) || "./" : null;
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
+    return false;
+  }
+  const path = url.pathname.slice(scope.pathname.length) || "./";
+  return siteFiles.includes(path) || /^[^/]+\.[0-9a-f]{16}\.[a-z0-9]+$/.test(path);
 }
 
 self.addEventListener("fetch", (event) => {
   const { request } = event;
-  const path = sitePath(request);
-  if (request.method !== "GET" || path === null) {
+  if (request.method !== "GET" || !isSiteFile(request)) {
     return;
   }
   if (request.mode === "navigate") {
-    // Only the site's own pages are answered here; any other goes to the network as if there were no worker.
-    if (!siteFiles.includes(path)) {
-      return;
-    }
     // A page opened now is of this build; the copies of pages closed since the last opening go.
     event.respondWith(fromCopy(request, cacheName));
     event.waitUntil(
@@ -114,7 +115,7 @@ self.addEventListener("fetch", (event) => {
       })(),
     );
   } else {
-    // A file of an older build is in the copy of the page that asks for it, not in this build's list.
+    // A file of an older build is in the copy of the page that asks for it.
     event.respondWith(buildOf(event.clientId).then((build) => fromCopy(request, build)));
   }
 });
