@@ -42,7 +42,7 @@ if (document.fonts) {
 
 if (location.protocol === "file:") {
   addEventListener("DOMContentLoaded", function () {
-    var status = document.getElementById("status");
+    var status = /** @type {HTMLElement} */ (document.getElementById("status"));
     status.classList.add("problem");
     status.textContent = "Selain ei aja ohjelmia tiedostosta: jaa kansio palvelimella. " +
       "The browser does not run the programs from a file: serve this folder, " +

@@ -5,17 +5,26 @@
 // no host or cache can give a page another build's file under them.
 import { programFiles } from "build-facts";
 
+/**
+ * @template T
+ * @param {Map<string, Promise<T>>} map
+ * @param {string} name
+ * @param {() => Promise<T>} load
+ * @returns {Promise<T>}
+ */
 function cached(map, name, load) {
   if (!map.has(name)) {
     map.set(name, load());
   }
-  return map.get(name);
+  return /** @type {Promise<T>} */ (map.get(name));
 }
 
 export class ProgramLoader {
-  // `early`: boot.js's load of the program the address names ({name, factory, compiled}), or null.
+  /** @param {import("../console/web/host_contract").EarlyProgram | null} early boot.js's load of the program the address names */
   constructor(early) {
+    /** @type {Map<string, Promise<import("../console/web/host_contract").StartProgram>>} */
     this.factories = new Map();
+    /** @type {Map<string, Promise<WebAssembly.Module>>} */
     this.compiled = new Map();
     if (early) {
       this.factories.set(early.name, early.factory);
@@ -23,11 +32,16 @@ export class ProgramLoader {
     }
   }
 
-  // The program's start function and its compiled module; rejects when either cannot be had.
+  /**
+   * The program's start function and its compiled module; rejects when either cannot be had.
+   * @param {string} name
+   */
   load(name) {
     // A path made at run time: the bundler leaves the programs' glue, files of their own, to the browser.
     const glue = `./${programFiles[name].glue}`;
-    const factory = cached(this.factories, name, () => import(glue).then((module) => module.default));
+    const factory = cached(this.factories, name, () =>
+      import(glue).then((/** @type {{ default: import("../console/web/host_contract").StartProgram }} */ module) => module.default),
+    );
     const compiled = cached(this.compiled, name, () =>
       WebAssembly.compileStreaming(fetch(programFiles[name].wasm)),
     );
