@@ -44,8 +44,9 @@ ICON_PACKAGES = librsvg2-bin
 # its own, with other builds of Node.js inside it.
 SITE_DIR = build-web/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
-# For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
-BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
+# For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's with the
+# keyboard focus given to its window by xdotool.
+BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb xdotool
 # For `make test-web` too: Debian's nginx, which the tests run with the nginx block the build writes.
 NGINX_TEST_PACKAGES = nginx
 # For `make bench`: strace counts the quiz's system calls.
@@ -258,10 +259,11 @@ deb: deps
 	@scripts/install-deps.sh $(PACKAGE_TOOLS)
 	scripts/build-deb.sh
 
-# Prints speed figures of this build and of the browser build, and of its offline copy; asserts nothing.
+# Prints speed figures of this build and of the browser build (its first question in each engine), and of its offline copy; asserts nothing.
 bench: build web windows
 	@scripts/install-deps.sh $(BENCH_PACKAGES) $(WINE_PACKAGES) $(BROWSER_PACKAGES)
 	BIN_DIR=$(BUILD_DIR)/bin WINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin $(BUILD_DIR)/bin/speed_bench
+	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/first_question_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/web_bench.mjs
 	SITE_DIR=$(SITE_DIR) BIN_DIR=$(BUILD_DIR)/bin node bench/offline_bench.mjs
 

@@ -148,7 +148,7 @@ mkdirSync(outputDir, { recursive: true });
 const output = await terminalOutput(rightAnswers.slice(0, answersShown));
 // Chromium draws again only the part of a frame that changed, and the edges of the controls
 // whose colour changed during the game came out a shade apart from run to run: whole frames.
-const session = await startBrowser({ chromiumArgs: ["--disable-partial-raster"] });
+const session = await startBrowser("chromium", {}, ["--disable-partial-raster"]);
 try {
   await shootPage(session);
   await shootTerminal(session, output);

@@ -13,22 +13,33 @@ import { Starter } from "./starter.mjs";
 import { TestInterface } from "./test_interface.mjs";
 
 const encoder = new TextEncoder();
-const screen = new Screen(document.getElementById("terminal"), document.getElementById("contrast-switch"));
+/**
+ * The element of index.html with the id.
+ * @param {string} id
+ */
+const pageElement = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+/** @type {NodeListOf<HTMLAnchorElement>} */
+const programLinks = document.querySelectorAll("a.program");
+/** @type {NodeListOf<HTMLButtonElement>} */
+const touchKeys = document.querySelectorAll("#touch-keys button");
+const screen = new Screen(pageElement("terminal"), pageElement("contrast-switch"));
 const { terminal } = screen;
 const testInterface = new TestInterface(terminal);
 window.tuperalomina = testInterface;
 
+/** @param {string} name */
 function markCurrentLink(name) {
-  for (const link of document.querySelectorAll("a.program")) {
+  for (const link of programLinks) {
     link.setAttribute("aria-current", link.hash === `#${name}` ? "true" : "false");
   }
 }
 
 const starter = new Starter({
   screen,
-  statusLine: document.getElementById("status"),
+  statusLine: pageElement("status"),
   // boot.js has begun to compile the program the address names.
   loader: new ProgramLoader(window.earlyProgram),
+  /** @param {import("./run.mjs").Run} run */
   onRun(run) {
     testInterface.report(run);
     markCurrentLink(run.name);
@@ -68,9 +79,9 @@ terminal.attachCustomKeyEventHandler((event) => {
   return !((event.key === "Tab" || event.code === "Tab") && event.shiftKey);
 });
 // Said to a screen reader where the keys go in, with the input's name.
-terminal.textarea.setAttribute("aria-describedby", "screen-help");
+/** @type {HTMLTextAreaElement} */ (terminal.textarea).setAttribute("aria-describedby", "screen-help");
 
-for (const link of document.querySelectorAll("a.program")) {
+for (const link of programLinks) {
   link.addEventListener("click", (event) => {
     event.preventDefault();
     unlockAudio();
@@ -79,14 +90,14 @@ for (const link of document.querySelectorAll("a.program")) {
   });
 }
 
-for (const button of document.querySelectorAll("#touch-keys button")) {
+for (const button of touchKeys) {
   button.addEventListener("click", () => {
     unlockAudio();
     const run = starter.running;
     if (button.hasAttribute("data-break")) {
       run?.requestBreak();
     } else if (run) {
-      run.type(encoder.encode(button.dataset.keys));
+      run.type(encoder.encode(button.dataset.keys ?? ""));
     } else if (button.dataset.keys === "\r") {
       startAgain();
     }
@@ -95,7 +106,8 @@ for (const button of document.querySelectorAll("#touch-keys button")) {
 
 // While a program runs, a click on anything but a control gives the keys back to the screen, unless it selects text.
 document.addEventListener("click", (event) => {
-  if (starter.running && !event.target.closest("a, button, input, select, textarea, summary") && getSelection().isCollapsed) {
+  const target = /** @type {Element} */ (event.target);
+  if (starter.running && !target.closest("a, button, input, select, textarea, summary") && (getSelection()?.isCollapsed ?? true)) {
     terminal.focus();
   }
 });

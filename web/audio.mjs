@@ -8,6 +8,7 @@ const leadSeconds = 0.03;
 // How long a start waits for the browser to allow sound.
 const unlockWaitMs = 300;
 
+/** @type {AudioContext | null} */
 let context = null;
 
 // The context, or null before the first gesture or where there is no WebAudio.
@@ -40,12 +41,14 @@ export function whenAudioSettled() {
 
 // Plays chunks of 16-bit samples one right after the other, sample-exact on the context's clock.
 export class SampleScheduler {
+  /** @param {AudioContext} context */
   constructor(context) {
     this.context = context;
     // The frame on the audio clock where the next chunk starts.
     this.nextFrame = 0;
   }
 
+  /** @param {Int16Array} samples */
   play(samples) {
     const { context } = this;
     const rate = context.sampleRate;

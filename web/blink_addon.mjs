@@ -7,28 +7,42 @@
 // period: the PC's, the C++'s pc_blink_period_ms, handed over by the build.
 import { blinkPeriodMs } from "build-facts";
 
+/** @typedef {import("@xterm/xterm").Terminal} Terminal */
+
 export class BlinkAddon {
+  constructor() {
+    /** @type {Terminal | null} The terminal, once the addon is loaded into it. */
+    this.terminal = null;
+    this.firstLineToScan = 0;
+    /** @type {Set<string>} */
+    this.overlaid = new Set();
+    /** @type {import("@xterm/xterm").IDisposable[]} */
+    this.subscriptions = [];
+  }
+
+  /** @param {Terminal} terminal */
   activate(terminal) {
     this.terminal = terminal;
-    this.firstLineToScan = 0;
-    this.overlaid = new Set();
-    this.subscription = terminal.onWriteParsed(() => this.scanNewLines());
+    this.subscriptions = [
+      terminal.onWriteParsed(() => this.scanNewLines()),
+      // The full reset (RIS) drops the decorations with the lines; the terminal's own handler runs after this one.
+      terminal.parser.registerEscHandler({ final: "c" }, () => {
+        this.firstLineToScan = 0;
+        this.overlaid.clear();
+        return false;
+      }),
+    ];
   }
 
   dispose() {
-    this.subscription.dispose();
-  }
-
-  // After the terminal's reset, which drops the decorations with the lines.
-  reset() {
-    this.firstLineToScan = 0;
-    this.overlaid.clear();
+    this.subscriptions.forEach((subscription) => subscription.dispose());
   }
 
   // From the first line not yet complete to the cursor's, which may still grow.
   scanNewLines() {
-    const { cols } = this.terminal;
-    const buffer = this.terminal.buffer.active;
+    const terminal = /** @type {Terminal} */ (this.terminal);
+    const { cols } = terminal;
+    const buffer = terminal.buffer.active;
     const cursorLine = buffer.baseY + buffer.cursorY;
     // One cell object read into again and again: this runs after every write.
     const cell = buffer.getNullCell();
@@ -49,14 +63,21 @@ export class BlinkAddon {
     this.firstLineToScan = cursorLine;
   }
 
+  /**
+   * @param {number} y
+   * @param {number} x
+   * @param {number} width
+   * @param {number} cursorLine
+   */
   overlay(y, x, width, cursorLine) {
     const key = `${y}:${x}:${width}`;
     if (this.overlaid.has(key)) {
       return;
     }
     this.overlaid.add(key);
-    const marker = this.terminal.registerMarker(y - cursorLine);
-    const decoration = marker && this.terminal.registerDecoration({ marker, x, width, layer: "top" });
+    const terminal = /** @type {Terminal} */ (this.terminal);
+    const marker = terminal.registerMarker(y - cursorLine);
+    const decoration = marker && terminal.registerDecoration({ marker, x, width, layer: "top" });
     decoration?.onRender((element) => {
       element.classList.add("blink-off");
       element.style.animationDuration = `${blinkPeriodMs}ms`;

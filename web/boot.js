@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Runs before the page's modules: keeps the keys pressed until app.js takes
 // them, and says what to do where modules cannot load at all (from file://).
-// The build makes it a classic script, with the programs' names of its build.
-import { programNames } from "build-facts";
+// The build makes it a classic script, with the programs' names and files of its build.
+import { programFiles, programNames } from "build-facts";
 
 window.keysBeforeStart = [];
 addEventListener("keydown", function (event) {
@@ -12,25 +12,23 @@ addEventListener("keydown", function (event) {
   }
 }, true);
 
-// The address of a program's file (NAME.js, NAME.wasm) as of this page's build, whose id the build
-// wrote into the page: with it no cache can give the page another build's file, as WebKit's memory
-// cache would give it a module that a page of a newer build had loaded. app.js asks by it too.
-window.buildFileUrl = function (file) {
-  return file + "?build=" + document.querySelector('meta[name="build"]').content;
-};
-
-// The program the address names is fetched and compiled now, beside the page's
-// modules, not once they have run; app.js takes it from here.
+// The program the address names is fetched, its glue run and its module compiled now,
+// beside the page's modules, not once they have run; app.js takes it from here.
 window.earlyProgram = null;
 (function () {
   var name = location.hash.slice(1);
   if (location.protocol !== "file:" && programNames.indexOf(name) >= 0 && window.WebAssembly && WebAssembly.compileStreaming) {
-    var glue = document.createElement("link");
-    glue.rel = "modulepreload";
-    glue.href = window.buildFileUrl(name + ".js");
-    document.head.appendChild(glue);
-    window.earlyProgram = { name: name, compiled: WebAssembly.compileStreaming(fetch(window.buildFileUrl(name + ".wasm"))) };
+    // A variable, not an expression inside import(), which the bundler would take for a pattern of files to bundle.
+    var glueUrl = "./" + programFiles[name].glue;
+    window.earlyProgram = {
+      name: name,
+      factory: import(glueUrl).then(function (glue) {
+        return glue.default;
+      }),
+      compiled: WebAssembly.compileStreaming(fetch(programFiles[name].wasm)),
+    };
     // A failure is reported by the start that awaits it.
+    window.earlyProgram.factory.catch(function () {});
     window.earlyProgram.compiled.catch(function () {});
   }
 })();
@@ -44,7 +42,7 @@ if (document.fonts) {
 
 if (location.protocol === "file:") {
   addEventListener("DOMContentLoaded", function () {
-    var status = document.getElementById("status");
+    var status = /** @type {HTMLElement} */ (document.getElementById("status"));
     status.classList.add("problem");
     status.textContent = "Selain ei aja ohjelmia tiedostosta: jaa kansio palvelimella. " +
       "The browser does not run the programs from a file: serve this folder, " +

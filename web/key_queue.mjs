@@ -7,6 +7,7 @@
 // Byte arrays in the order typed, with a read offset into the first.
 export class KeyQueue {
   constructor() {
+    /** @type {Uint8Array[]} */
     this.chunks = [];
     this.offset = 0;
   }
@@ -15,13 +16,17 @@ export class KeyQueue {
     return this.chunks.length === 0;
   }
 
+  /** @param {Uint8Array} bytes */
   push(bytes) {
     if (bytes.length > 0) {
       this.chunks.push(bytes);
     }
   }
 
-  // Up to `capacity` bytes from the front, as one array.
+  /**
+   * Up to `capacity` bytes from the front, as one array.
+   * @param {number} capacity
+   */
   take(capacity) {
     const taken = new Uint8Array(capacity);
     let count = 0;
@@ -45,7 +50,10 @@ export class KeyQueue {
   }
 }
 
-// What xterm.js sends for each key without modifiers, in its normal cursor mode.
+/**
+ * What xterm.js sends for each key without modifiers, in its normal cursor mode.
+ * @type {Record<string, string>}
+ */
 const bytesOfNamedKey = {
   Enter: "\r", Backspace: "\x7f", Escape: "\x1b", Tab: "\t",
   ArrowUp: "\x1b[A", ArrowDown: "\x1b[B", ArrowRight: "\x1b[C", ArrowLeft: "\x1b[D",
@@ -54,7 +62,10 @@ const bytesOfNamedKey = {
   F7: "\x1b[18~", F8: "\x1b[19~", F9: "\x1b[20~", F10: "\x1b[21~", F11: "\x1b[23~", F12: "\x1b[24~",
 };
 
-// The text the terminal would have sent for these `KeyboardEvent.key` values; keys it sends nothing for are left out.
+/**
+ * The text the terminal would have sent for these `KeyboardEvent.key` values; keys it sends nothing for are left out.
+ * @param {string[]} keys
+ */
 export function textOfKeys(keys) {
   return keys.map((key) => ([...key].length === 1 ? key : bytesOfNamedKey[key] ?? "")).join("");
 }

@@ -23,9 +23,14 @@ export const highContrastPalette = {
 // Calls `apply(palette)` with the palette in force now, and again at each change: the
 // high-contrast one while the system asks for more contrast, until `toggle`, the page's switch
 // (a toggle button, whose aria-pressed this keeps), is pressed to choose for itself.
+/**
+ * @param {HTMLElement} toggle
+ * @param {(palette: typeof pcPalette) => void} apply
+ */
 export function followPalette(toggle, apply) {
   const moreContrast = matchMedia("(prefers-contrast: more)");
   // The switch's choice once pressed (true: high contrast); until then the system's.
+  /** @type {boolean | null} */
   let chosen = null;
   const update = () => {
     const high = chosen ?? moreContrast.matches;

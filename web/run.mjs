@@ -1,6 +1,5 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// @ts-check
 // One start of one program, from loading to its exit code, and the host
 // object through which its console edges reach the page (typed in
 // console/web/host_contract.d.ts). A run listens to the screen only while it lasts.
@@ -236,7 +235,7 @@ export class Run extends EventTarget {
       audioOpen: () => {
         const context = this.audioContext();
         this.sampleRate = context?.state === "running" ? context.sampleRate : 0;
-        this.scheduler = this.sampleRate > 0 ? new SampleScheduler(context) : null;
+        this.scheduler = this.sampleRate > 0 ? new SampleScheduler(/** @type {AudioContext} */ (context)) : null;
         return this.sampleRate;
       },
       audioWrite: (samples) => {

@@ -19,9 +19,14 @@ const smallestFontSizePx = 10;
 
 // The font size at which the font's 80x25 cells should fill the box, from its metrics as a
 // canvas has them: the terminal opens at it, so that fit() has nothing to change, and with it
-// nothing to measure and draw again. A font not loaded yet gives its fallback's size.
+// nothing to measure and draw again. A font not loaded yet gives its fallback's size, a page
+// with no 2D canvas none (NaN).
+/** @param {DOMRect} box */
 function estimatedFontSize(box) {
   const context = document.createElement("canvas").getContext("2d");
+  if (!context) {
+    return NaN;
+  }
   context.font = `100px ${fontFamily}`;
   const metrics = context.measureText("W");
   const cellWidth = metrics.width / 100;
@@ -38,7 +43,10 @@ function estimatedFontSize(box) {
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
 
 export class Screen {
-  // `element`: the box the terminal fills; `contrastSwitch`: the button that chooses the palette.
+  /**
+   * @param {HTMLElement} element the box the terminal fills
+   * @param {HTMLElement} contrastSwitch the button that chooses the palette
+   */
   constructor(element, contrastSwitch) {
     this.element = element;
     this.terminal = new Terminal({
@@ -84,33 +92,36 @@ export class Screen {
   // smaller than the smallest legible one.
   fit() {
     const box = this.element.getBoundingClientRect();
-    const screen = () => this.terminal.element.querySelector(".xterm-screen").getBoundingClientRect();
+    // The terminal is open, with its screen, from the constructor on.
+    const screenElement = /** @type {HTMLElement} */ (this.terminal.element?.querySelector(".xterm-screen"));
+    const screen = () => screenElement.getBoundingClientRect();
     const { options } = this.terminal;
+    // Set at the terminal's creation, or its default.
+    let fontSize = /** @type {number} */ (options.fontSize);
     // The cells grow with the font, though not exactly in proportion: scale, then step down until it fits.
     for (let i = 0; i < 3; ++i) {
       const { width, height } = screen();
       const scale = Math.min(box.width / width, box.height / height);
-      const fontSize = Math.max(smallestFontSizePx, Math.floor(options.fontSize * scale));
-      if (fontSize === options.fontSize) {
+      const scaled = Math.max(smallestFontSizePx, Math.floor(fontSize * scale));
+      if (scaled === fontSize) {
         break;
       }
-      options.fontSize = fontSize;
+      fontSize = options.fontSize = scaled;
     }
-    while (options.fontSize > smallestFontSizePx && (screen().width > box.width || screen().height > box.height)) {
-      options.fontSize -= 1;
+    while (fontSize > smallestFontSizePx && (screen().width > box.width || screen().height > box.height)) {
+      fontSize = options.fontSize = fontSize - 1;
     }
     // At the smallest font the box keeps the 25 rows' height (the page scrolls in a short window),
     // and scrolls sideways in a narrow one.
     const { width, height } = screen();
     this.element.classList.toggle("too-narrow", width > box.width);
     const scrollbarHeight = this.element.offsetHeight - this.element.clientHeight;
-    this.element.style.minHeight = options.fontSize === smallestFontSizePx ? `${height + scrollbarHeight}px` : "";
+    this.element.style.minHeight = fontSize === smallestFontSizePx ? `${height + scrollbarHeight}px` : "";
   }
 
-  // Clears the screen for a new run, once everything written before has been parsed.
-  async clear() {
-    await new Promise((resolve) => this.terminal.write("", resolve));
-    this.terminal.reset();
-    this.blink.reset();
+  // Clears the screen for a new run, after everything written before: the terminal's full reset
+  // (RIS), written in line with the writes, so that a run can write at once.
+  clear() {
+    this.terminal.write("\x1bc");
   }
 }

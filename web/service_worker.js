@@ -6,9 +6,10 @@
 // comes as a new worker, since the build stamps this file with a digest of the
 // site's files (and with their names): the browser checks this file at each visit, installs the new
 // worker with a whole new copy beside the old one, and pages opened from then
-// on use it. A page never mixes two builds: each keeps being answered from the
-// copy of the build it was opened with, and a build's copy goes once no open
-// page uses it.
+// on use it. A page never mixes two builds: it asks for its files by names that
+// change with their content, and each page keeps being answered from the copy of
+// the build it was opened with, which holds those names; a build's copy goes once
+// no open page uses it.
 const siteDigest = "SITE_DIGEST";
 const buildPrefix = "site-";
 const cacheName = `${buildPrefix}${siteDigest}`;
@@ -79,19 +80,22 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// A file the copy lacks (storage cleared under a running worker) comes from the network. The page asks
-// for its programs' files with its build's id as a query (boot.js); the copy holds them without.
+// A file the copy lacks (storage cleared under a running worker, or a file of no build) comes from the network.
 async function fromCopy(request, build) {
-  return (await caches.match(request, { cacheName: build, ignoreSearch: true })) ?? fetch(request);
+  return (await caches.match(request, { cacheName: build })) ?? fetch(request);
 }
 
-// Only the site's own files are answered here; anything else (a browser's
+// Only the site's own files are answered here: this build's, and any build's file under its name by
+// content (NAME.DIGEST.EXT), which an open page of an older build asks for; anything else (a browser's
 // favicon.ico, say) goes to the network as if there were no worker.
 function isSiteFile(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
-  return url.origin === scope.origin && url.pathname.startsWith(scope.pathname) &&
-    siteFiles.includes(url.pathname.slice(scope.pathname.length) || "./");
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
+    return false;
+  }
+  const path = url.pathname.slice(scope.pathname.length) || "./";
+  return siteFiles.includes(path) || /^[^/]+\.[0-9a-f]{16}\.[a-z0-9]+$/.test(path);
 }
 
 self.addEventListener("fetch", (event) => {
@@ -111,6 +115,7 @@ self.addEventListener("fetch", (event) => {
       })(),
     );
   } else {
+    // A file of an older build is in the copy of the page that asks for it.
     event.respondWith(buildOf(event.clientId).then((build) => fromCopy(request, build)));
   }
 });

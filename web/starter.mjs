@@ -6,26 +6,36 @@ import { audioContext, whenAudioSettled } from "./audio.mjs";
 import { keepOfflineCopy } from "./offline.mjs";
 import { Run } from "./run.mjs";
 
+/** @typedef {import("./screen.mjs").Screen} Screen */
+/** @typedef {import("./program_loader.mjs").ProgramLoader} ProgramLoader */
+
 // Runs `task` in a new turn of the event loop, without the clamping that nested timers get.
 const taskChannel = new MessageChannel();
+/** @type {(() => void)[]} */
 const queuedTasks = [];
-taskChannel.port1.onmessage = () => queuedTasks.shift()();
+taskChannel.port1.onmessage = () => /** @type {() => void} */ (queuedTasks.shift())();
+/** @param {() => void} task */
 function nextTurn(task) {
   queuedTasks.push(task);
   taskChannel.port2.postMessage(null);
 }
 
 export class Starter {
-  // `screen`: the page's Screen; `statusLine`: the element that says how a run goes; `loader`: the
-  // ProgramLoader; `onRun(run)`: called with each new run before its program starts.
+  /**
+   * @param {object} page
+   * @param {Screen} page.screen the page's screen
+   * @param {HTMLElement} page.statusLine the element that says how a run goes
+   * @param {ProgramLoader} page.loader
+   * @param {(run: Run) => void} page.onRun called with each new run before its program starts
+   */
   constructor({ screen, statusLine, loader, onRun }) {
     this.screen = screen;
     this.statusLine = statusLine;
     this.loader = loader;
     this.onRun = onRun;
-    // The latest run, ended or not.
+    /** @type {Run | null} The latest run, ended or not. */
     this.latestRun = null;
-    // The program the latest start asked for: of starts that wait together for a run to end, only it goes on.
+    /** @type {string | null} The program the latest start asked for: of starts that wait together for a run to end, only it goes on. */
     this.latestStartName = null;
   }
 
@@ -34,13 +44,18 @@ export class Starter {
     return this.latestRun?.running ? this.latestRun : null;
   }
 
+  /** @param {string} text */
   showStatus(text, isProblem = false) {
     this.statusLine.textContent = text;
     this.statusLine.classList.toggle("problem", isProblem);
   }
 
-  // A wait for the user, once what the program wrote before it is on the screen: from the first one on, the
-  // site's copy for offline use may be fetched; a wait for a line is a wait for Enter, said.
+  /**
+   * A wait for the user, once what the program wrote before it is on the screen: from the first one on, the
+   * site's copy for offline use may be fetched; a wait for a line is a wait for Enter, said.
+   * @param {Run} run
+   * @param {string} awaited
+   */
   showWaiting(run, awaited) {
     if (awaited !== "key" && awaited !== "line") {
       return;
@@ -53,6 +68,7 @@ export class Starter {
     });
   }
 
+  /** @param {Run} run */
   showEnd(run) {
     if (run.exitCode === null) {
       this.showStatus(`${run.name}: kaatui / crashed`, true);
@@ -65,16 +81,21 @@ export class Starter {
     );
   }
 
-  // Starts a program, with `typedAhead`, the bytes of keys typed before it, as its first keys; a
-  // program still running is first ended as by a hang-up: break, then its exit. Never rejects: a
-  // start that fails says so on the status line.
+  /**
+   * Starts a program, with `typedAhead`, the bytes of keys typed before it, as its first keys; a
+   * program still running is first ended as by a hang-up: break, then its exit. Never rejects: a
+   * start that fails says so on the status line.
+   * @param {string} name
+   */
   async start(name, typedAhead = new Uint8Array(0)) {
     const { screen, loader } = this;
     const { terminal } = screen;
-    let run = null;
+    /** @type {Run | null} */
+    let started = null;
+    /** @param {unknown} error */
     const couldNotStart = (error) => {
-      this.showStatus(`${name}: ei käynnistynyt / could not start: ${error?.message || error}`, true);
-      run?.crash(error);
+      this.showStatus(`${name}: ei käynnistynyt / could not start: ${/** @type {Error | undefined} */ (error)?.message || error}`, true);
+      started?.crash(error);
     };
     try {
       this.latestStartName = name;
@@ -86,8 +107,9 @@ export class Starter {
           return;  // a later start has taken over, or an equal one has already begun
         }
       }
-      run = new Run(name, { terminal, audioContext, nextTurn });
-      run.addEventListener("wait", ({ detail }) => this.showWaiting(run, detail.for));
+      const run = new Run(name, { terminal, audioContext, nextTurn });
+      started = run;
+      run.addEventListener("wait", (event) => this.showWaiting(run, /** @type {CustomEvent<{ for: string }>} */ (event).detail.for));
       this.latestRun = run;
       this.onRun(run);
       this.showStatus(`${name}: käynnissä / running`);
@@ -98,28 +120,30 @@ export class Starter {
         run.crash(new Error("no WebAssembly"));
         return;
       }
-      // The program's files are fetched while the screen is cleared.
-      const loaded = Promise.all([loader.load(name), whenAudioSettled()]);
-      loaded.catch(() => {});  // handled where it is awaited, below
       // Each run gets a screen holding nothing of the run before.
-      await screen.clear();
-      const [{ startProgram, compiled }] = await loaded;
+      screen.clear();
+      // Files loaded already (boot.js began with the program the address names) take no turn of the
+      // event loop here, so that the program writes its first screen before the screen's first frame.
+      const [{ startProgram, compiled }] = await Promise.all([loader.load(name), whenAudioSettled()]);
       try {
         await startProgram({
           host: run.host(),
           // Called at the program's exit only, not when main first returns to the page to wait.
           onExit: (exitCode) => run.finish(exitCode),
+          // At once, from the module compiled before: the program's main runs in this call.
           instantiateWasm: (imports, receiveInstance) => {
-            WebAssembly.instantiate(compiled, imports)
-              .then((instance) => receiveInstance(instance, compiled))
-              .catch(couldNotStart);
+            try {
+              receiveInstance(new WebAssembly.Instance(compiled, imports), compiled);
+            } catch (error) {
+              couldNotStart(error);
+            }
             return {};
           },
           print: () => {},
-          printErr: (text) => console.warn(text),
+          printErr: (/** @type {string} */ text) => console.warn(text),
         });
       } catch (error) {
-        if (error?.name !== "ExitStatus") {
+        if (/** @type {Error | undefined} */ (error)?.name !== "ExitStatus") {
           throw error;
         }
       }

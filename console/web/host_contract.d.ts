@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 // The contract between the page and a program built for it: the imports the program's browser
 // edges call (console/web/*.cpp), their page side (web_host.js, typed here as an Emscripten
-// library), the host object the page hands to the program (web/run.mjs), and the options of the
-// program's start. TypeScript checks the JavaScript against it (make lint); console/CMakeLists.txt
-// reads the names in WaitingImport and, one a line at two spaces' indent, those of ProgramOptions.
+// library), the host object the page hands to the program (web/run.mjs), the options of the
+// program's start, and the values the page's scripts hand each other on `window`. TypeScript checks the JavaScript against it (make lint); console/CMakeLists.txt
+// reads the names in WaitingImport and those of ProgramOptions through TypeScript's parser
+// (web/tools/read_contract.mjs).
 // A C++ import that web_host.js lacks fails the program's link (undefined symbol).
 
 /** An address in the program's memory. */
@@ -86,6 +87,25 @@ export interface ProgramOptions {
 
 /** A program's start: the default export of its glue (-sMODULARIZE -sEXPORT_ES6). */
 export type StartProgram = (options: ProgramOptions) => Promise<unknown>;
+
+/** The program the address names, whose files boot.js, the page's first script, has begun to load. */
+export interface EarlyProgram {
+  name: string;
+  factory: Promise<StartProgram>;
+  compiled: Promise<WebAssembly.Module>;
+}
+
+// The values the page's scripts hand each other on `window`.
+declare global {
+  interface Window {
+    /** The keys pressed before app.js took them (each a KeyboardEvent.key), null once it has (boot.js). */
+    keysBeforeStart: string[] | null;
+    /** The program boot.js has begun to load, or null (app.js takes it). */
+    earlyProgram: EarlyProgram | null;
+    /** The page's interface for the browser tests and the bench; the page reads nothing of it. */
+    tuperalomina: import("../../web/test_interface.mjs").TestInterface;
+  }
+}
 
 // The names an Emscripten library sees when the glue is built (console/web/web_host.js).
 declare global {

@@ -14,6 +14,8 @@ import desktopConfig from "lighthouse/core/config/desktop-config.js";
 import { can, engine, exitCode, newPage, openQuiz, siteDir, useBrowser, waitForLine } from "./browser.mjs";
 
 const session = useBrowser();
+// Phones' pages: a touch screen, which Firefox has only from its launch.
+const phones = useBrowser({ touch: true });
 // axe-core as one expression that installs window.axe, for any engine's driver to evaluate.
 const axeSource = createRequire(import.meta.url)("axe-core").source;
 
@@ -92,23 +94,24 @@ describe("the standard audits", () => {
     { size: "desktop", viewport: { width: 1280, height: 800, phone: false } },
     { size: "phone", viewport: { width: 390, height: 844, phone: true } },
   ]) {
-    const skip = viewport.phone && !can.emulatePhone && `${engine}'s driver has no phone to emulate`;
+    const skip = viewport.phone && !can.phone && `${engine} has no touch screen on Xvfb`;
+    const pages = viewport.phone ? phones : session;
     const places = [
       ["the landing page", async () => {
-        const page = await newPage(session, { viewport });
-        await page.goto(session.siteUrl);
+        const page = await newPage(pages, { viewport });
+        await page.goto(pages.siteUrl);
         await waitForLine(page, "Press Enter to start the quiz.");
         return page;
       }],
       ["the quiz mid-game", async () => {
-        const page = await openQuiz(session, { viewport });
+        const page = await openQuiz(pages, { viewport });
         await page.keyboard.type("1x2");
         await waitForLine(page, "Kysymys 4");
         return page;
       }],
       ["a sweep that has played", async () => {
-        const page = await newPage(session, { viewport });
-        await page.goto(`${session.siteUrl}#sweep2`);
+        const page = await newPage(pages, { viewport });
+        await page.goto(`${pages.siteUrl}#sweep2`);
         assert.equal(await exitCode(page), 0);
         return page;
       }],

@@ -9,10 +9,10 @@
 // (the page's network cut off or given back); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { basename, join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach } from "node:test";
 import puppeteer from "puppeteer-core";
@@ -23,27 +23,51 @@ import { startWebKit } from "./webdriver.mjs";
 const projectDir = new URL("../..", import.meta.url).pathname;
 // Where `make web` and `make build` put their output; the Makefile passes them.
 export const siteDir = process.env.SITE_DIR || join(projectDir, "build-web/site");
+// What the site is made from, beside it: the programs' files and the page's inputs (web/CMakeLists.txt).
+const webBuildDir = dirname(siteDir);
 const binDir = process.env.BIN_DIR || join(projectDir, "build/bin");
 
 export const engine = process.env.BROWSER || "chromium";
-const engines = ["chromium", "firefox", "webkit"];
+export const engines = ["chromium", "firefox", "webkit"];
 assert.ok(engines.includes(engine), `BROWSER is one of ${engines.join(", ")}`);
 
 // What the engine's driver can do; a test that needs more says so and is skipped there.
 export const can = {
-  // run a script in each new document before the page's own
-  runScriptFirst: engine !== "webkit",
-  // give touch events and a phone's viewport
-  emulatePhone: engine === "chromium",
+  // give a phone: a touch screen (a session opened with `touch`) and a phone's viewport
+  phone: engine !== "webkit",
   // play sound on a machine without a sound device (Firefox's audio context then never runs)
   playSound: engine !== "firefox",
-  // ask for prefers-reduced-motion
-  emulateReducedMotion: engine === "chromium",
+  // ask for prefers-reduced-motion under an open page (elsewhere only at launch: a session's `reducedMotion`)
+  changeMotionLive: engine === "chromium",
   // cut the page's network off
-  goOffline: engine === "chromium",
-  // repeat a key that is held down (WebKitWebDriver drops a key down for a key already down)
+  goOffline: engine !== "webkit",
+  // repeat a key that is held down: WebKitWebDriver drops a key down for a key already down, and so
+  // does the X server for xdotool's; the X server's own repeat is timed
   repeatKeys: engine !== "webkit",
 };
+
+// The system's settings a session's pages are opened under, each given by the means the engine has:
+// `reducedMotion` (prefers-reduced-motion: reduce), `moreContrast` (prefers-contrast: more) and `touch`
+// (a touch screen: any-pointer: coarse and touch events). Chromium's pages get them by emulation (CDP),
+// Firefox by its preferences at launch, WebKitGTK by GTK's settings at launch (animations off, the
+// high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
+function firefoxPreferences({ reducedMotion = false, moreContrast = false, touch = false }) {
+  return {
+    ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
+    ...(moreContrast ? { "ui.useAccessibilityTheme": 1 } : {}),
+    // Every pointer coarse, with touch events and five touch points.
+    ...(touch
+      ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1, "dom.maxtouchpoints.testing.value": 5 }
+      : {}),
+  };
+}
+
+function chromiumMedia({ reducedMotion = false, moreContrast = false }) {
+  return [
+    ...(reducedMotion ? [{ name: "prefers-reduced-motion", value: "reduce" }] : []),
+    ...(moreContrast ? [{ name: "prefers-contrast", value: "more" }] : []),
+  ];
+}
 
 // The PC's numbers of the colours the quiz uses, as the native tests number them too;
 // cells() turns xterm.js's palette indexes into them.
@@ -55,11 +79,11 @@ function installed(program) {
   return execFileSync("sh", ["-c", `command -v ${program}`], { encoding: "utf8" }).trim();
 }
 
-// Debian's Chromium or Firefox ESR through puppeteer-core; as root, Chromium needs its sandbox off.
-// `chromiumArgs`: Chromium's own switches besides.
-async function startPuppeteer(chromiumArgs) {
+// Debian's Chromium or Firefox ESR through puppeteer-core, with the system's `settings` and
+// Chromium's own switches `chromiumArgs` besides ours; as root, Chromium needs its sandbox off.
+async function startPuppeteer(which, settings, chromiumArgs) {
   const browser =
-    engine === "chromium"
+    which === "chromium"
       ? await puppeteer.launch({
           browser: "chrome",
           executablePath: process.env.CHROMIUM || installed("chromium"),
@@ -68,7 +92,7 @@ async function startPuppeteer(chromiumArgs) {
             chromiumArgs,
           ),
         })
-      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr") });
+      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr"), extraPrefsFirefox: firefoxPreferences(settings) });
   return {
     browser,
     async newPage({ viewport, initScript } = {}) {
@@ -81,7 +105,7 @@ async function startPuppeteer(chromiumArgs) {
       // sends with each viewport: the viewport itself is set all the same.
       const setViewport = ({ width, height, phone }) =>
         driven
-          .setViewport({ width, height, ...(can.emulatePhone && phone ? { hasTouch: true, isMobile: true } : {}) })
+          .setViewport({ width, height, ...(can.phone && phone ? { hasTouch: true, isMobile: true } : {}) })
           .catch((error) => {
             if (!/setScreenOrientationOverride/.test(error.message)) {
               throw error;
@@ -89,6 +113,10 @@ async function startPuppeteer(chromiumArgs) {
           });
       if (viewport) {
         await setViewport(viewport);
+      }
+      // Through the protocol: puppeteer's own call knows no prefers-contrast.
+      if (which === "chromium" && chromiumMedia(settings).length > 0) {
+        await (await driven.createCDPSession()).send("Emulation.setEmulatedMedia", { features: chromiumMedia(settings) });
       }
       if (initScript) {
         await driven.evaluateOnNewDocument(initScript);
@@ -133,14 +161,62 @@ async function startPuppeteer(chromiumArgs) {
   };
 }
 
-// Serves the site with a way to hold back a file's answers until released.
-async function startServer() {
-  const { server, url } = await serveSite(siteDir);
+// The name a file of the site has in the build, before its name by content: quiz.wasm for quiz.3f2a9c1d04b7e655.wasm.
+export function plainName(name) {
+  return name.replace(/\.[0-9a-f]{16}(?=\.[^.]+$)/, "");
+}
+
+// The name in the site folder `dir`, which holds one build, of the file whose plain name is `name`.
+export function siteFileName(dir, name) {
+  const found = readdirSync(dir).filter((file) => plainName(file) === name);
+  assert.equal(found.length, 1, `${dir} has one ${name}: ${found.join(", ")}`);
+  return found[0];
+}
+
+// The scripts that run first in WebKitGTK's pages, by id: WebKitWebDriver has no script to run before
+// the page's, so each page of the site asked for with `first-script=ID` in its address gets, first in its
+// head, a script element for `first-script.js?id=ID`, which the servers here answer with the script.
+const firstScripts = new Map();
+
+// The answer of the site's server to a page's request, the page as a page of the site (its headers
+// and all) with its first script put in.
+function putFirstScript(request, response, id) {
+  for (const header of ["accept-encoding", "if-none-match", "if-modified-since"]) {
+    delete request.headers[header];
+  }
+  const chunks = [];
+  const end = response.end;
+  response.write = (chunk) => chunks.push(Buffer.from(chunk)) > 0;
+  response.end = (chunk) => {
+    if (chunk) {
+      chunks.push(Buffer.from(chunk));
+    }
+    let body = Buffer.concat(chunks);
+    if (String(response.getHeader("Content-Type")).startsWith("text/html")) {
+      body = Buffer.from(body.toString().replace("<head>", `<head>\n<script src="first-script.js?id=${id}"></script>`));
+      response.setHeader("Content-Length", body.length);
+    }
+    return end.call(response, body);
+  };
+}
+
+// A server's answers, with a way to hold back a file's (by its plain name) until released, and the
+// first scripts of WebKitGTK's pages.
+function holdAnswers(server, url) {
   const held = new Map();
   const [answer] = server.listeners("request");
   server.removeAllListeners("request");
   server.on("request", async (request, response) => {
-    await held.get(basename(new URL(request.url, url).pathname))?.answered;
+    const address = new URL(request.url, url);
+    const firstScript = firstScripts.get(address.searchParams.get(address.pathname.endsWith("/first-script.js") ? "id" : "first-script"));
+    if (firstScript && address.pathname.endsWith("/first-script.js")) {
+      response.writeHead(200, { "Content-Type": "text/javascript" }).end(`(${firstScript})();\n`);
+      return;
+    }
+    if (firstScript) {
+      putFirstScript(request, response, address.searchParams.get("first-script"));
+    }
+    await held.get(plainName(basename(address.pathname)))?.answered;
     answer(request, response);
   });
   const release = (name) => {
@@ -148,8 +224,6 @@ async function startServer() {
     held.delete(name);
   };
   return {
-    server,
-    url,
     hold(name) {
       let answer;
       held.set(name, { answered: new Promise((resolve) => (answer = resolve)), release: () => answer() });
@@ -159,19 +233,28 @@ async function startServer() {
   };
 }
 
+// Serves the site with a way to hold back a file's answers until released.
+async function startServer() {
+  const { server, url } = await serveSite(siteDir);
+  return { server, url, ...holdAnswers(server, url) };
+}
+
 // A copy of the built site served on a port of its own, whose server can be
 // stopped (connections refused) or stalled (connections accepted, never
-// answered), and in which a new build can be made: index.html titled
-// "TUPERALOMINA 2", and it and the service worker stamped anew, as the build does.
+// answered) and can hold back a file's answers, and onto which a new build can be
+// deployed, beside the first as a host keeps both: index.html titled "TUPERALOMINA 2",
+// and each program's glue adding its name to the window's `programsOfBuild2`.
 export async function servedCopy() {
   const copy = mkdtempSync(join(tmpdir(), "site-copy-"));
   cpSync(siteDir, copy, { recursive: true });
   const { server, url } = await serveSite(copy);
+  const { hold, releaseAll } = holdAnswers(server, url);
   const port = server.address().port;
   const stalledSockets = new Set();
   let staller = null;
   // Resolves once the port is free.
   const stop = () => {
+    releaseAll();
     const closed = new Promise((resolve) => server.close(resolve));
     server.closeAllConnections();
     return closed;
@@ -181,30 +264,42 @@ export async function servedCopy() {
     server,
     url,
     stop,
+    hold,
     async stall() {
       await stop();
       staller = createServer((socket) => stalledSockets.add(socket.on("close", () => stalledSockets.delete(socket))));
       await new Promise((resolve, reject) => staller.once("error", reject).listen(port, "127.0.0.1", resolve));
     },
+    // Made as the build makes the site (web/tools/build_site.mjs), from its inputs changed.
     newBuild() {
-      const indexHtml = join(copy, "index.html");
-      // The page as the build has it before its stamp.
-      const page = readFileSync(indexHtml, "utf8").replace(/(<meta name="build" content=)"[^"]*"/, '$1"SITE_DIGEST"');
-      writeFileSync(indexHtml, page.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
-      const worker = join(copy, "service_worker.js");
-      for (const changed of [indexHtml, worker]) {
-        rmSync(`${changed}.gz`);
-        rmSync(`${changed}.br`);
+      const inputs = mkdtempSync(join(tmpdir(), "new-build-"));
+      try {
+        const programs = join(inputs, "programs");
+        mkdirSync(programs);
+        for (const file of readdirSync(join(webBuildDir, "programs"))) {
+          const bytes = readFileSync(join(webBuildDir, "programs", file));
+          const mark = `globalThis.programsOfBuild2 = [...(globalThis.programsOfBuild2 ?? []), ${JSON.stringify(basename(file, ".js"))}];\n`;
+          writeFileSync(join(programs, file), file.endsWith(".js") ? mark + bytes : bytes);
+        }
+        const page = join(inputs, "index.html");
+        const pageSource = readFileSync(join(webBuildDir, "web/index.html"), "utf8");
+        writeFileSync(page, pageSource.replace("<title>TUPERALOMINA</title>", "<title>TUPERALOMINA 2</title>"));
+        const plainFiles = readdirSync(copy).filter(
+          (file) => plainName(file) === file && !/\.(gz|br)$/.test(file) && file !== "index.html" && file !== "service_worker.js",
+        );
+        execFileSync(process.execPath, [
+          join(projectDir, "web/tools/build_site.mjs"),
+          copy,
+          join(inputs, "build_site.d"),
+          join(webBuildDir, "web/build_facts.mjs"),
+          page,
+          programs,
+          join(webBuildDir, "web/fonts"),
+          ...plainFiles.map((file) => join(copy, file)),
+        ]);
+      } finally {
+        rmSync(inputs, { recursive: true });
       }
-      const builtFiles = readdirSync(copy).filter((file) => !/\.(gz|br)$/.test(file) && file !== "service_worker.js" && file !== "index.html");
-      execFileSync(process.execPath, [
-        join(projectDir, "web/tools/stamp_build.mjs"),
-        join(projectDir, "web/service_worker.js"),
-        worker,
-        indexHtml,
-        indexHtml,
-        ...builtFiles.map((file) => join(copy, file)),
-      ]);
     },
     close() {
       if (server.listening) {
@@ -222,16 +317,16 @@ export function reference(...args) {
   return execFileSync(join(binDir, "browser_test_reference"), args, { maxBuffer: 1 << 24 });
 }
 
-// Starts the server and the browser; `close` stops both.
-// The server and the browser; `chromiumArgs`, Chromium's switches besides ours.
-export async function startBrowser({ chromiumArgs = [] } = {}) {
+// Starts the server and the browser, of BROWSER's engine or `which`, with the system's `settings`
+// (above) and, in Chromium, the switches `chromiumArgs` besides ours; `close` stops both.
+export async function startBrowser(which = engine, settings = {}, chromiumArgs = []) {
   const { server, url, hold, releaseAll } = await startServer();
-  const browser = engine === "webkit" ? await startWebKit() : await startPuppeteer(chromiumArgs);
+  const browser = which === "webkit" ? await startWebKit(settings) : await startPuppeteer(which, settings, chromiumArgs);
   return {
     siteUrl: url,
     server,
     browser,
-    // hold(name): holds back the site's answer for file `name` until the function it returns is called.
+    // hold(name): holds back the site's answer for the file of plain name `name` until the function it returns is called.
     hold,
     releaseHeldFiles: releaseAll,
     async close() {
@@ -241,10 +336,10 @@ export async function startBrowser({ chromiumArgs = [] } = {}) {
   };
 }
 
-// One server and browser for the tests of the calling file: filled in before
-// its first test, closed after its last. After each test its pages are closed,
+// One server and browser, with the system's `settings` (above), for the tests of the calling file or
+// suite: filled in before its first test, closed after its last. After each test its pages are closed,
 // and any script error on them fails it.
-export function useBrowser() {
+export function useBrowser(settings = {}) {
   const session = { pages: [] };
   const closePages = async () => {
     session.releaseHeldFiles?.();
@@ -254,7 +349,7 @@ export function useBrowser() {
     return errors.flat();
   };
   before(async () => {
-    Object.assign(session, await startBrowser());
+    Object.assign(session, await startBrowser(engine, settings));
   });
   // The pages of a test that skipped itself midway: its afterEach hooks do not run.
   beforeEach(closePages);
@@ -299,10 +394,23 @@ export function questionHeaders(lines) {
 }
 
 // A fresh page (nothing carries over from another) with the page's errors collected.
-// `viewport`: { width, height, phone }; `initScript`: a function run first in each document.
+// `viewport`: { width, height, phone }; `initScript`: a function run first in each document (in
+// WebKitGTK, in each page of the site).
 export async function newPage(session, options = {}) {
   const page = await session.browser.newPage(options);
   session.pages?.push(page);
+  // WebKitGTK's first script comes with the page, from the server (above): its addresses name it.
+  const firstScriptId = engine === "webkit" && options.initScript ? String(firstScripts.size + 1) : null;
+  if (firstScriptId) {
+    firstScripts.set(firstScriptId, options.initScript);
+  }
+  const withFirstScript = (url) => {
+    const address = new URL(url);
+    if (firstScriptId && address.protocol === "http:") {
+      address.searchParams.set("first-script", firstScriptId);
+    }
+    return address.href;
+  };
   // The value of `fn(arg)` in the page, awaited, as it comes through JSON.
   page.evaluate = async (fn, arg) => {
     const json = await page.evaluateScript(
@@ -313,12 +421,13 @@ export async function newPage(session, options = {}) {
   const goto = page.goto;
   // Returns once the document at `url` has loaded or, without `waitForLoad`, once it is being shown.
   page.goto = async (url, { waitForLoad = true } = {}) => {
-    await goto(url, { waitForLoad });
+    const address = withFirstScript(url);
+    await goto(address, { waitForLoad });
     await until(
       page,
       ([href, waitForLoad]) =>
         location.href === href && (waitForLoad ? document.readyState === "complete" : document.readyState !== "loading"),
-      [new URL(url).href, waitForLoad],
+      [address, waitForLoad],
       { retry: true },
     );
   };

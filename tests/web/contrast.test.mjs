@@ -55,17 +55,27 @@ describe("the high-contrast palette", () => {
     assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
   });
 
-  const noEmulation = engine !== "chromium" && `${engine}'s driver cannot ask for prefers-contrast`;
-  test("where the system asks for more contrast, the brighter colours from the start, and the switch can give the PC's", { skip: noEmulation }, async () => {
+  // Firefox takes the setting from a preference read at launch, WebKitGTK from GTK's theme at launch.
+  const noLiveChange = engine !== "chromium" && `${engine} takes more contrast at launch only, which the test below checks`;
+  test("once the system asks for more contrast under an open page, the brighter colours", { skip: noLiveChange }, async () => {
     const page = await openQuiz(session);
+    assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
     // Through the protocol: puppeteer's own call knows no prefers-contrast.
     const protocol = await page.driven.createCDPSession();
     await protocol.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-contrast", value: "more" }] });
     assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true));
-    await page.goto(`${session.siteUrl}index.html#quiz`);
-    await waitForLine(page, "3) Ateenassa");
-    assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true), "on a fresh load");
-    await page.click("#contrast-switch");
-    assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
+  });
+
+  describe("where the system asks for more contrast", () => {
+    const moreContrast = useBrowser({ moreContrast: true });
+    test("the brighter colours from the start, also on a fresh load, and the switch can give the PC's", async () => {
+      const page = await openQuiz(moreContrast);
+      assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true));
+      await page.goto(`${moreContrast.siteUrl}index.html#quiz`);
+      await waitForLine(page, "3) Ateenassa");
+      assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true), "on a fresh load");
+      await page.click("#contrast-switch");
+      assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
+    });
   });
 });

@@ -3,15 +3,18 @@
 // The page as an installable, offline site: its manifest, its service worker
 // with the copy of the site, and what it says when opened from a file.
 import assert from "node:assert/strict";
-import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
-import { can, engine, exitCode, newPage, openQuiz, servedCopy, siteDir, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import {
+  can, engine, exitCode, newPage, openQuiz, servedCopy, siteDir, siteFileName, useBrowser, waitForLine, waitUntil,
+} from "./browser.mjs";
 
 const session = useBrowser();
-const noOffline = `${engine}'s driver cannot cut the network off`;
+// WebKitWebDriver has no network conditions; the tests below with the server stopped or stalled cut the network there.
+const noOffline = `${engine}'s driver cannot cut the page's network off, and the server is stopped in the tests below`;
 
 // The quiz at another address of the site than the last, so that the page loads anew, at its first question.
 async function visitQuiz(page, url) {
@@ -112,22 +115,14 @@ describe("the site offline and installed", () => {
     }
   });
 
-  // A build whose sweep1.js is changed (it marks the window it runs in), and whose worker is stamped anew.
-  function newBuildWithChangedSweep(site) {
-    const glue = join(site.copy, "sweep1.js");
-    writeFileSync(glue, `globalThis.sweep1Build = 2;\n${readFileSync(glue, "utf8")}`);
-    rmSync(`${glue}.gz`);
-    rmSync(`${glue}.br`);
-    site.newBuild();
-  }
-
   test("a page open across an update keeps its build's files; a page opened after it, and the next visit, get the new build", async () => {
     const site = await servedCopy();
     try {
       const page = await newPage(session);
       await visitQuiz(page, site.url);
       await waitUntil(page, () => navigator.serviceWorker.controller !== null);
-      newBuildWithChangedSweep(site);
+      const firstBuild = new Set(readdirSync(site.copy));
+      site.newBuild();
       // The new worker takes over the open page as soon as it is installed.
       await page.evaluate(async () => {
         const taken = new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
@@ -144,21 +139,18 @@ describe("the site offline and installed", () => {
       await page.click("#open-second-tab");
       await waitUntil(page, () => window.secondTab.tuperalomina?.lastRun?.exitCode === 0);
       assert.deepEqual(
-        await page.evaluate(() => [window.secondTab.document.title, window.secondTab.sweep1Build]),
-        ["TUPERALOMINA 2", 2],
+        await page.evaluate(() => [window.secondTab.document.title, window.secondTab.programsOfBuild2]),
+        ["TUPERALOMINA 2", ["sweep1"]],
         "the second tab runs the new build",
       );
       // The first tab, now behind the second, starts sweep1: by a script, as the driver clicks only in the tab in front.
       // WebKitGTK would give it the second tab's glue from its memory cache, past the worker, were it at the same
-      // address; before the fetch below, whose answer would take the second tab's place there.
+      // address.
       await page.evaluate(() => document.querySelector('a[href="#sweep1"]').click());
       assert.equal(await exitCode(page), 0);
-      assert.equal(await page.evaluate(() => window.sweep1Build ?? null), null, "the first tab runs the first build's sweep1");
-      assert.equal(
-        await page.evaluate(async () => (await (await fetch("sweep1.js")).text()).startsWith("globalThis.sweep1Build")),
-        false,
-        "the first tab fetches the first build's sweep1",
-      );
+      assert.equal(await page.evaluate(() => window.programsOfBuild2 ?? null), null, "the first tab runs the first build's sweep1");
+      const fetched = await page.evaluate(() => performance.getEntriesByType("resource").map((entry) => new URL(entry.name).pathname.slice(1)));
+      assert.deepEqual(fetched.filter((file) => !firstBuild.has(file)), [], "the first tab fetches only the first build's files");
       await page.evaluate(() => window.secondTab.close());
       await visitQuiz(page, site.url);
       assert.equal(await page.evaluate(() => document.title), "TUPERALOMINA 2", "the next visit");
@@ -169,8 +161,43 @@ describe("the site offline and installed", () => {
     }
   });
 
+  // A first visit, or a browser that runs no worker: the page asks for the files of its own build by their names,
+  // which a host keeps beside the next build's.
+  test("a page with no worker, open across a deploy, starts each program with its own build's files only", async () => {
+    const site = await servedCopy();
+    try {
+      site.hold("service_worker.js");
+      const asked = [];
+      site.server.on("request", (request) => asked.push(new URL(request.url, site.url).pathname.slice(1)));
+      const page = await newPage(session);
+      await visitQuiz(page, site.url);
+      const firstBuild = new Set(readdirSync(site.copy));
+      site.newBuild();
+      asked.length = 0;
+      for (const name of ["sweep1", "sweep2", "sweep3"]) {
+        await page.click(`a[href="#${name}"]`);
+        await waitUntil(page, (name) => window.tuperalomina.lastRun.name === name, name);
+        assert.equal(await exitCode(page), 0, name);
+      }
+      await page.click('a[href="#quiz"]');
+      await waitForLine(page, "3) Ateenassa");
+      await page.keyboard.type("1");
+      await waitForLine(page, "HEY YOUR RIGHT!");
+      assert.deepEqual(
+        await page.evaluate(() => [navigator.serviceWorker?.controller ?? null, window.programsOfBuild2 ?? null]),
+        [null, null],
+        "no worker, and no program of the second build ran",
+      );
+      assert.ok(asked.length >= 6, `the page asked for the sweeps' files: ${asked.join(", ")}`);
+      assert.deepEqual(asked.filter((file) => !firstBuild.has(file)), [], "the page asks only for its own build's files");
+    } finally {
+      site.close();
+    }
+  });
+
   test("a file missing from the copy (the site's storage cleared under a running worker) comes from the network", async () => {
     const site = await servedCopy();
+    const glue = siteFileName(site.copy, "sweep1.js");
     try {
       const page = await newPage(session);
       await visitQuiz(page, site.url);
@@ -183,7 +210,7 @@ describe("the site offline and installed", () => {
       await page.click('a[href="#sweep1"]');
       assert.equal(await exitCode(page), 0);
       assert.deepEqual(
-        await page.evaluate(async () => [navigator.serviceWorker.controller !== null, (await caches.match("sweep1.js")) ?? null]),
+        await page.evaluate(async (glue) => [navigator.serviceWorker.controller !== null, (await caches.match(glue)) ?? null], glue),
         [true, null],
         "answered by the worker, with no copy",
       );
@@ -211,7 +238,7 @@ describe("the site offline and installed", () => {
     assert.equal(found.refused, found.trustedTypes);
   });
 
-  test("a registration of the worker that fails is said on the console", { skip: !can.runScriptFirst && `${engine}'s driver cannot run a script first` }, async () => {
+  test("a registration of the worker that fails is said on the console", async () => {
     const site = await servedCopy();
     try {
       for (const file of ["service_worker.js", "service_worker.js.gz", "service_worker.js.br"]) {

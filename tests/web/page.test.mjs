@@ -21,6 +21,7 @@ import {
   rightAnswers,
   screenLines,
   servedCopy,
+  siteFileName,
   textContent,
   useBrowser,
   waitForLine,
@@ -29,6 +30,8 @@ import {
 } from "./browser.mjs";
 
 const session = useBrowser();
+// Phones' pages: a touch screen, which Firefox has only from its launch.
+const phones = useBrowser({ touch: true });
 
 function verdicts(lines) {
   return lines.filter((line) => line === "HEY YOUR RIGHT!" || line === "YOU SUCK!");
@@ -93,7 +96,7 @@ describe("the page", () => {
     assert.equal(questionHeaders(lines).length, 60);
   });
 
-  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down`;
+  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down (WebKitWebDriver's and xdotool's key down tried)`;
   test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
     const page = await openQuiz(session);
     // The first press and four repeats.
@@ -107,9 +110,8 @@ describe("the page", () => {
     assert.equal(questionHeaders(lines).length, 6, "no answer for the release");
   });
 
-  const noScriptFirst = !can.runScriptFirst && `${engine}'s driver cannot run a script before the page's`;
 
-  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", { skip: noScriptFirst }, async () => {
+  test("with timers held back as in a background tab, a sweep hands over all its samples and ends with 0", async () => {
     // A background tab runs its timers at whole seconds at the earliest.
     const throttleTimers = () => {
       const setTimeoutAsVisible = window.setTimeout;
@@ -165,20 +167,20 @@ describe("the page", () => {
     await waitForLine(page, "Tyypillä on about 1 oikeeta vastausta.");
     assert.equal((await screenLines(page))[0], "TUPERALOMINA V1.0", "the new run has a screen of its own");
     const wasmFetches = await page.evaluate(
-      () => performance.getEntriesByType("resource").filter((entry) => new URL(entry.name).pathname.endsWith("/quiz.wasm")).length,
+      () => performance.getEntriesByType("resource").filter((entry) => /\/quiz\.[0-9a-f]{16}\.wasm$/.test(new URL(entry.name).pathname)).length,
     );
     assert.equal(wasmFetches, 1, "the program's module is fetched and compiled once per page");
   });
 
   test("on a phone the screen's frame fits and buttons give the keys", async (t) => {
-    const page = await openQuiz(session, { viewport: { width: 390, height: 844, phone: true } });
+    const page = await openQuiz(can.phone ? phones : session, { viewport: { width: 390, height: 844, phone: true } });
     const [frameRight, viewportWidth] = await page.evaluate(() => [
       document.getElementById("terminal").getBoundingClientRect().right,
       innerWidth,
     ]);
     assert.ok(frameRight <= viewportWidth, `the screen's frame ends at ${frameRight} px of ${viewportWidth}`);
-    if (!can.emulatePhone) {
-      t.skip(`${engine}'s driver has no phone to emulate: no touch keys to tap`);
+    if (!can.phone) {
+      t.skip(`${engine} has no touch screen on Xvfb: no touch keys to tap`);
       return;
     }
     await page.tap('#touch-keys button[data-keys="1"]');
@@ -199,7 +201,7 @@ describe("the page", () => {
     assert.match(await textContent(page, "#status"), /Choose a program/);
   });
 
-  test("without WebAssembly, a start says so", { skip: noScriptFirst }, async () => {
+  test("without WebAssembly, a start says so", async () => {
     const page = await newPage(session, { initScript: () => delete window.WebAssembly });
     await page.goto(`${session.siteUrl}#quiz`);
     await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
@@ -215,11 +217,12 @@ describe("the page", () => {
     test(`a start ${fault} says so, and another program still starts`, async () => {
       const site = await servedCopy();
       try {
-        for (const copy of [file, `${file}.gz`, `${file}.br`]) {
+        const name = siteFileName(site.copy, file);
+        for (const copy of [name, `${name}.gz`, `${name}.br`]) {
           rmSync(join(site.copy, copy));
         }
         if (content !== null) {
-          writeFileSync(join(site.copy, file), content);
+          writeFileSync(join(site.copy, name), content);
         }
         const page = await newPage(session);
         await page.goto(`${site.url}#sweep1`);

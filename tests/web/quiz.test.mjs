@@ -6,14 +6,11 @@ import { readFileSync } from "node:fs";
 import { describe, test } from "node:test";
 
 import {
-  can,
   cells,
   colour,
   credits,
   cursor,
-  engine,
   exitCode,
-  newPage,
   openQuiz,
   questionHeaders,
   rightAnswers,
@@ -146,17 +143,30 @@ describe("quiz in the browser", () => {
     });
   }
 
-  const noReducedMotion = !can.emulateReducedMotion && `${engine}'s driver cannot ask for less motion`;
-
-  test("with less motion asked for, the blinking verdict stays visible and steady", { skip: noReducedMotion }, async () => {
-    const page = await newPage(session);
-    await page.emulateReducedMotion();
-    await page.goto(`${session.siteUrl}#quiz`);
+  test("a run started again draws its blinking verdict too: the screen's reset forgets the last run's", async () => {
+    const page = await openQuiz(session);
+    await page.keyboard.press("a");
+    await waitForLine(page, "Kysymys 2");
+    assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+    await page.keyboard.press("Control+C");
+    assert.equal(await exitCode(page), 255);
+    await page.click('a[href="#quiz"]');
+    await waitUntil(page, () => window.tuperalomina.lastRun.exitCode === null && document.querySelector(".blink-off") === null);
     await waitForLine(page, "3) Ateenassa");
     await page.keyboard.press("a");
     await waitForLine(page, "Kysymys 2");
     assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
-    assert.deepEqual(await overlayOpacities(page, 1000), ["0"], "the overlay never covers the text in a second");
+  });
+
+  describe("where the system asks for less motion", () => {
+    const lessMotion = useBrowser({ reducedMotion: true });
+    test("the blinking verdict stays visible and steady", async () => {
+      const page = await openQuiz(lessMotion);
+      await page.keyboard.press("a");
+      await waitForLine(page, "Kysymys 2");
+      assert.deepEqual(await blinkOverlays(page), [{ line: 10, column: 0, columns: 9, rows: 1 }]);
+      assert.deepEqual(await overlayOpacities(page, 1000), ["0"], "the overlay never covers the text in a second");
+    });
   });
 
   test("sixty answers typed at once, the credits, and the final line with echo and Backspace", async () => {

@@ -20,6 +20,7 @@ import {
 const nominalLengthMs = { sweep1: 16, sweep2: 40, sweep3: 12 };
 
 const session = useBrowser();
+// Tried: ALSA's null device as Firefox's output, which runs its audio clock at no rate at all.
 const noSound = `${engine} plays no sound on a machine without a sound device`;
 
 // The page's record of its latest run, with the samples it handed to WebAudio when listenForSamples was called before it started.

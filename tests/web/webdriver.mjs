@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 // WebKitGTK for the browser tests: WebKitWebDriver on its own Xvfb display,
 // one WebDriver session (a fresh MiniBrowser) per page, spoken to over HTTP.
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 // The WebDriver key values of the named keys the tests press.
 const namedKeys = {
@@ -112,8 +115,23 @@ async function newSession(port) {
   }
 }
 
-// A page in its own session: the interface browser.mjs gives every engine.
-async function openPage(port, { viewport }) {
+// xdotool on the display, with `args`.
+function xdotool(display, args) {
+  return new Promise((resolve, reject) =>
+    execFile("xdotool", args, { env: { ...process.env, DISPLAY: display }, timeout: startLimitMs }, (error) =>
+      error ? reject(new Error(`xdotool ${args.join(" ")}: ${error.message}`)) : resolve(),
+    ),
+  );
+}
+
+// Gives the system's keyboard focus to the browser's window, as a window manager would on a click: with
+// no window manager on the display, no window has it, and nothing in a page matches :focus.
+function focusBrowserWindow(display) {
+  return xdotool(display, ["search", "--sync", "--onlyvisible", "--class", "MiniBrowser", "windowfocus", "--sync"]);
+}
+
+// A page in its own session, its window given the focus: the interface browser.mjs gives every engine.
+async function openPage(port, display, { viewport }) {
   const { sessionId } = await newSession(port);
   const session = (method, path, body) => call(port, method, `/session/${sessionId}${path}`, body);
   const keys = (actions) => session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
@@ -178,20 +196,39 @@ async function openPage(port, { viewport }) {
   if (viewport) {
     await page.setViewport(viewport);
   }
+  await focusBrowserWindow(display);
   return page;
 }
 
-// Xvfb and WebKitWebDriver; `close` ends both.
-export async function startWebKit() {
+// GTK's settings for the browser, in a configuration folder of their own (XDG_CONFIG_HOME): WebKitGTK
+// takes prefers-reduced-motion from gtk-enable-animations (and prefers-contrast from the theme, below).
+function gtkSettings({ reducedMotion = false }) {
+  const folder = mkdtempSync(join(tmpdir(), "webkit-gtk-settings-"));
+  const settings = `[Settings]\ngtk-enable-animations=${reducedMotion ? "false" : "true"}\n`;
+  for (const version of ["gtk-3.0", "gtk-4.0"]) {
+    mkdirSync(join(folder, version));
+    writeFileSync(join(folder, version, "settings.ini"), settings);
+  }
+  return folder;
+}
+
+// Xvfb and WebKitWebDriver, with the system's `settings` (see browser.mjs) that GTK can give; `close` ends both.
+export async function startWebKit(settings = {}) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: display } });
+  const configHome = gtkSettings(settings);
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "ignore", "pipe"],
+    // GTK's high-contrast theme gives prefers-contrast: more.
+    env: { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: configHome, ...(settings.moreContrast ? { GTK_THEME: "HighContrast" } : {}) },
+  });
   // The end of the driver's and browser's output, for a session that does not start.
   let output = "";
   driver.stderr.setEncoding("utf8").on("data", (data) => (output = (output + data).slice(-4000)));
   const endAll = () => {
     driver.kill();
     xvfb.kill();
+    rmSync(configHome, { recursive: true, force: true });
   };
   // Ended with this process, also when a signal ends it.
   const endAllAndDie = (signal) => {
@@ -216,7 +253,7 @@ export async function startWebKit() {
   }
   return {
     newPage: (options) =>
-      openPage(port, options).catch((error) => {
+      openPage(port, display, options).catch((error) => {
         throw new Error(`${error.message}; the driver's last output:\n${output}`);
       }),
     async close() {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Minifies a program's Emscripten glue in place with esbuild, once the link has
-// written it, as minify.mjs does the page's own scripts. Any warning fails the build.
+// written it, as build_site.mjs does the page's own scripts. Any warning fails the build.
 // Usage: node web/tools/minify_glue.mjs GLUE_JS
 import { transform } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
