@@ -70,7 +70,10 @@ export function textOfKeys(keys) {
   return keys.map((key) => ([...key].length === 1 ? key : bytesOfNamedKey[key] ?? "")).join("");
 }
 
-// The keys of the PC's top row by where they are on the keyboard, with the character each has there.
+/**
+ * The keys of the PC's top row by where they are on the keyboard, with the character each has there.
+ * @type {Record<string, string>}
+ */
 const topRowCharacters = {
   Digit1: "1", Digit2: "2", Digit3: "3", Digit4: "4", Digit5: "5", Digit6: "6", Digit7: "7", Digit8: "8",
   Digit9: "9", Digit0: "0", Minus: "-", Equal: "=",

@@ -10,6 +10,7 @@ import {
   colour,
   credits,
   cursor,
+  engine,
   exitCode,
   openQuiz,
   questionHeaders,
