@@ -166,10 +166,12 @@ export function plainName(name) {
   return name.replace(/\.[0-9a-f]{16}(?=\.[^.]+$)/, "");
 }
 
-// The name in the site folder `dir`, which holds one build, of the file whose plain name is `name`.
+// The name in the site folder `dir` of this build's file whose plain name is `name`: the one its
+// worker lists, as the folder also keeps earlier builds' files.
 export function siteFileName(dir, name) {
-  const found = readdirSync(dir).filter((file) => plainName(file) === name);
-  assert.equal(found.length, 1, `${dir} has one ${name}: ${found.join(", ")}`);
+  const listed = readFileSync(join(dir, "service_worker.js"), "utf8").match(/[\w-]+\.[0-9a-f]{16}\.\w+/g) ?? [];
+  const found = [...new Set(listed)].filter((file) => plainName(file) === name);
+  assert.equal(found.length, 1, `${dir}'s worker lists one ${name}: ${found.join(", ")}`);
   return found[0];
 }
 
