@@ -235,5 +235,14 @@ lint:
 	node_modules/.bin/eslint .
 	node_modules/.bin/tsc -p tsconfig.json
 
+# Mutation testing, long and not in CI (scripts/mutate/mutate.py, docs/development.md): small
+# faults made one at a time in copies of the tree under build-mutate/, each run against the tests
+# of its folder; prints per folder the mutants made, killed, surviving and timed out, and each
+# survivor. WHERE: folders or files (all when empty); SAMPLE=N: N mutants a folder; JOBS mutants at a time.
+.PHONY: mutate
+mutate: build windows web
+	@scripts/install-deps.sh $(WINE_PACKAGES) $(NGINX_TEST_PACKAGES)
+	scripts/mutate/mutate.py --jobs $(JOBS) $(if $(SAMPLE),--sample $(SAMPLE)) $(WHERE)
+
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(WINDOWS_DIR) build-web build-sanitize build-package build-fuzz
