@@ -6,7 +6,7 @@ run against the tests of its folder; a mutant that no test fails is a behaviour 
 test holds.
 
 C++ and the build's own files are mutated here, line by line, in copies of the tree
-(build-mutate/slot-N/src, one per job, each with build folders of its own), never in
+(build-mutate/N/src, one per job, each with build folders of its own), never in
 the checkout, and each copy is brought back to the checkout's bytes before a run, so
 that an interrupted run leaves nothing behind. The page's modules and the servers are
 Stryker's (npm), with its command runner on their Node.js tests. Mutants listed in
@@ -40,6 +40,9 @@ EQUIVALENT_LIST = ROOT / "scripts/mutate/equivalent.txt"
 # their own (make run); every other case takes under a second.
 NATIVE_TESTS = ["-E", "MakeRun|Xterm|KittyLightTheme|LinuxConsole"]
 WINDOWS_TESTS = ["-R", "^Windows|^wine_|windows_programs"]
+# What the web preset's environment gives its builds (Debian's acorn, for Emscripten's optimiser), which a
+# build run by its folder rather than by its preset does not get.
+BUILD_ENVIRONMENT = {"NODE_PATH": "/usr/share/nodejs"}
 
 
 @dataclass
@@ -65,7 +68,7 @@ def folder_table():
              Folder("web/server", "js", ["web/server/serve.mjs"],
                     [f"{node_units}/serve.test.mjs", f"{node_units}/nginx.test.mjs"]),
              # The nginx block as the web build writes it, in Debian's nginx beside serve.mjs.
-             Folder("web/server/nginx", "lines", ["web/server/nginx.conf.in"],
+             Folder("web/server/nginx.conf.in", "lines", ["web/server/nginx.conf.in"],
                     ["node", "--test", f"{node_units}/nginx.test.mjs"], ("build-web",))]
     table += [Folder(f, "cpp", sources(f), NATIVE_TESTS) for f in (
         "console/posix", "console/alsa", "console/services", "console/vt", "console/libc", "console/core",
@@ -215,7 +218,8 @@ class Slot:
     """A copy of the tree and its builds, where one mutant at a time is made."""
 
     def __init__(self, number, files):
-        self.dir = WORK / f"slot-{number}"
+        # Short: a test of the terminal's lines wraps the program's path after the shell's job line.
+        self.dir = WORK / str(number)
         self.src = self.dir / "src"
         self.process = None
         self.sync(files)
@@ -276,7 +280,7 @@ def end_group(process):
 
 
 def run_quietly(command, cwd):
-    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, env={**os.environ, **BUILD_ENVIRONMENT})
     if result.returncode != 0:
         sys.exit(f"mutate: {' '.join(map(str, command))} failed:\n{result.stdout}{result.stderr}")
 
@@ -349,7 +353,7 @@ class Run:
             lines = original.decode("utf-8").split("\n")
             lines[mutant.line - 1] = mutant.mutated
             target.write_bytes("\n".join(lines).encode("utf-8"))
-            built = all(slot.run(command, 600) for command in build_commands(slot, folder))
+            built = all(slot.run(command, 600, BUILD_ENVIRONMENT) for command in build_commands(slot, folder))
             if not built:
                 mutant.status = "not built"
             else:
@@ -372,7 +376,8 @@ class Run:
             for mutant in mutants:
                 mutant.status = "not measured"
             return
-        limit = 3 * seconds + 30
+        # Room for a busy machine: a mutant that outlives it hangs or waits far longer than the tests.
+        limit = 4 * seconds + 60
         with ThreadPoolExecutor(self.jobs) as pool:
             for future in [pool.submit(self.try_mutant, folder, m, limit, len(mutants)) for m in mutants]:
                 future.result()
@@ -514,12 +519,13 @@ def main():
     wanted = [p.rstrip("/") for p in args.paths]
     chosen = []
     for folder in table:
-        if not wanted or folder.path in wanted:
+        if not wanted or any(folder.path == w or folder.path.startswith(w + "/") for w in wanted):
             chosen.append(folder)
         elif any(w in folder.files for w in wanted):
             chosen.append(Folder(folder.path, folder.kind, [w for w in wanted if w in folder.files],
                                  folder.tests, folder.builds))
-    unknown = [w for w in wanted if not any(w == f.path or w in f.files for f in table)]
+    unknown = [w for w in wanted if not any(f.path == w or f.path.startswith(w + "/") or w in f.files
+                                            for f in table)]
     if unknown:
         sys.exit(f"mutate: {', '.join(unknown)}: no folder or file of the table: "
                  f"{', '.join(f.path for f in table)}")
