@@ -85,6 +85,30 @@ TEST(WindowsQuiz, YouSuckBlinksOnAndOff) {
     EXPECT_EQ(quiz.screen().row_text(8), "A");
 }
 
+// The cells the blink thread hides and shows move up with the screen: once the next
+// question has scrolled it, the verdict still blinks where it now stands.
+TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
+    PtySession quiz(wine_command("quiz"), wine_environment());
+    wait_for_question(quiz, "3) Ateenassa");
+    quiz.type("a" + right_answers().substr(1, 1));
+    ASSERT_TRUE(quiz.wait_for_text("3) Suomi", wine_limit));
+    const auto verdict_in = [&](int foreground) {
+        for (int row = 0; row < PtySession::rows; ++row) {
+            if (quiz.screen().row_text(row) == "YOU SUCK!") {
+                return row < 10 && quiz.screen().cell(row, 0).foreground == foreground &&
+                       quiz.screen().cell(row, 8).foreground == foreground;
+            }
+        }
+        return false;
+    };
+    for (int half = 0; half < 2; ++half) {
+        ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::red); }, wine_limit))
+            << "shown, " << half << "\n" << quiz.screen().screen_text();
+        ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::black); }, wine_limit))
+            << "hidden, " << half << "\n" << quiz.screen().screen_text();
+    }
+}
+
 // A key that the PC gives as two codes answers two questions: 0 the second
 // (wrong), its scan code the third, echoed as the code page 437 glyph of that code.
 TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
