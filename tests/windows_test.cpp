@@ -103,9 +103,11 @@ TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
     };
     for (int half = 0; half < 2; ++half) {
         ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::red); }, wine_limit))
-            << "shown, " << half << "\n" << quiz.screen().screen_text();
+            << "shown, " << half << "\n"
+            << quiz.screen().screen_text();
         ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::black); }, wine_limit))
-            << "hidden, " << half << "\n" << quiz.screen().screen_text();
+            << "hidden, " << half << "\n"
+            << quiz.screen().screen_text();
     }
 }
 
