@@ -36,9 +36,10 @@ WORK = ROOT / "build-mutate"
 EQUIVALENT_LIST = ROOT / "scripts/mutate/equivalent.txt"
 
 # The native tests a mutant of the shipped C++ runs against: all of them but those that
-# need the machine alone (an X server each, a virtual console) or a release build of
-# their own (make run); every other case takes under a second.
-NATIVE_TESTS = ["-E", "MakeRun|Xterm|KittyLightTheme|LinuxConsole"]
+# need the machine alone (an X server each, a virtual console), a release build of their
+# own (make run) or the Windows build (the copies' dev builds run those too); every other
+# case takes under a second.
+NATIVE_TESTS = ["-E", "MakeRun|Xterm|KittyLightTheme|LinuxConsole|^Windows|^wine_|^windows_programs"]
 WINDOWS_TESTS = ["-R", "^Windows|^wine_|windows_programs"]
 # What the web preset's environment gives its builds (Debian's acorn, for Emscripten's optimiser), which a
 # build run by its folder rather than by its preset does not get.
@@ -65,19 +66,20 @@ def folder_table():
     # The newest edges first, so that a run stopped early has measured them.
     table = [Folder("console/windows", "windows", sources("console/windows"), WINDOWS_TESTS,
                     ("build", "build-windows")),
+             # The tests by their files' names (a shell's patterns), so that a new file of them is run too.
              Folder("web/server", "js", ["web/server/serve.mjs"],
-                    [f"{node_units}/serve.test.mjs", f"{node_units}/nginx.test.mjs"]),
+                    [f"{node_units}/serve*.test.mjs", f"{node_units}/nginx*.test.mjs"]),
              # The nginx block as the web build writes it, in Debian's nginx beside serve.mjs.
              Folder("web/server/nginx.conf.in", "lines", ["web/server/nginx.conf.in"],
-                    ["node", "--test", f"{node_units}/nginx.test.mjs"], ("build-web",))]
+                    ["sh", "-c", f"node --test {node_units}/nginx*.test.mjs"], ("build-web",))]
     table += [Folder(f, "cpp", sources(f), NATIVE_TESTS) for f in (
         "console/posix", "console/alsa", "console/services", "console/vt", "console/libc", "console/core",
         "console/edges", "console/fake", "console", "quiz", "sweep")]
     table += [
         # The page's modules that Node.js runs; the others run only in a browser, below Stryker's reach.
         Folder("web", "js", ["web/audio.mjs", "web/key_queue.mjs", "web/palette.mjs", "web/run.mjs"],
-               [f"{node_units}/audio.test.mjs", f"{node_units}/key_queue.test.mjs",
-                f"{node_units}/palette.test.mjs", f"{node_units}/run.test.mjs"]),
+               [f"{node_units}/audio*.test.mjs", f"{node_units}/key_queue*.test.mjs",
+                f"{node_units}/palette*.test.mjs", f"{node_units}/run.test.mjs", f"{node_units}/run_of*.test.mjs"]),
         Folder("tests/web", "js", ["tests/web/run_with_time_limit.mjs"],
                [f"{node_units}/run_with_time_limit.test.mjs"]),
     ]
