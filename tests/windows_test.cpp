@@ -111,6 +111,18 @@ TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
     }
 }
 
+// With NO_COLOR the quiz keeps the colours the user gave the console (here cmd's
+// `color 1E`, yellow on blue): its clear paints with them, not with black.
+TEST(WindowsQuiz, NoColorClearsInTheConsolesOwnColours) {
+    const std::string quiz_path = wine_command("quiz")[1];
+    PtySession quiz({"wine", "cmd", "/c", "color 1E && " + quiz_path}, wine_environment({{"NO_COLOR", "1"}}));
+    wait_for_question(quiz, "3) Ateenassa");
+    for (const int row : {0, 12, PtySession::rows - 1}) {
+        EXPECT_EQ(quiz.screen().cell(row, PtySession::columns - 1).background, pc_colour::blue) << row;
+    }
+    EXPECT_EQ(quiz.screen().cell(0, 0).foreground, pc_colour::yellow);
+}
+
 // A key that the PC gives as two codes answers two questions: 0 the second
 // (wrong), its scan code the third, echoed as the code page 437 glyph of that code.
 TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
