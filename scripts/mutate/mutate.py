@@ -423,8 +423,11 @@ def stryker_run(folder, mutants, jobs, sampled):
     config_file = out / "stryker.config.json"
     config_file.write_text(json.dumps(config, indent=1))
     environment = {**os.environ, "SITE_DIR": str(ROOT / "build-web/site"), "BIN_DIR": str(ROOT / "build/bin")}
+    start = time.monotonic()
     result = subprocess.run([str(ROOT / "node_modules/.bin/stryker"), "run", str(config_file)], cwd=ROOT,
                             env=environment)
+    # A mutant's share of the run, as a job's time: for the estimate of a full run.
+    share = (time.monotonic() - start) * jobs / max(len(mutants), 1)
     if result.returncode != 0:
         sys.exit(f"mutate: Stryker failed on {folder.path}")
     report = json.loads((out / "mutation.json").read_text())
@@ -440,6 +443,7 @@ def stryker_run(folder, mutants, jobs, sampled):
         key = (m.file, loc["start"]["line"] + 1, loc["start"]["column"] + 1, loc["end"]["line"] + 1,
                loc["end"]["column"] + 1, m.stryker["replacement"])
         m.status = status.get(found.get(key), "not built")
+        m.seconds = share
 
 
 def js_mutants(folder):
@@ -475,12 +479,15 @@ def read_equivalents():
     return equivalents
 
 
-def report(results, equivalents, started, name):
+def report(results, equivalents, started, name, jobs):
     out = []
-    out.append(f"{'folder':22} {'made':>5} {'killed':>6} {'survived':>8} {'timed out':>9} "
-               f"{'equivalent':>10} {'not built':>9} {'score':>6}")
+    out.append(f"{'folder':24} {'made':>5} {'killed':>6} {'survived':>8} {'timed out':>9} "
+               f"{'equivalent':>10} {'not built':>9} {'score':>6} {'of all':>6}")
     survivors = []
-    for folder, mutants in results:
+    full_run_seconds = 0.0
+    for folder, mutants, all_count in results:
+        if mutants:
+            full_run_seconds += sum(m.seconds for m in mutants) / len(mutants) * all_count
         counts = {s: 0 for s in ("killed", "survived", "timed out", "equivalent", "not built", "not measured")}
         for m in mutants:
             status = m.status
@@ -492,10 +499,13 @@ def report(results, equivalents, started, name):
         made = counts["killed"] + counts["survived"] + counts["timed out"] + counts["equivalent"]
         caught = counts["killed"] + counts["timed out"]
         score = f"{100 * caught / (made - counts['equivalent']):.0f} %" if made > counts["equivalent"] else "-"
-        out.append(f"{folder.path:22} {made:5} {counts['killed']:6} {counts['survived']:8} {counts['timed out']:9} "
-                   f"{counts['equivalent']:10} {counts['not built']:9} {score:>6}")
+        out.append(f"{folder.path:24} {made:5} {counts['killed']:6} {counts['survived']:8} {counts['timed out']:9} "
+                   f"{counts['equivalent']:10} {counts['not built']:9} {score:>6} {all_count:6}")
     out.append(f"\n{time.monotonic() - started:.0f} s in all. Score: killed and timed out, of those made that are "
-               f"not equivalent; not built: the mutant did not compile, not counted.")
+               f"not equivalent; not built: the mutant did not compile, not counted; of all: the folder's mutants.")
+    if any(len(ms) < n for _, ms, n in results) and full_run_seconds:
+        out.append(f"Every mutant of these folders at this run's time per mutant: about "
+                   f"{full_run_seconds / jobs / 60:.0f} min with {jobs} jobs, {full_run_seconds / 2 / 60:.0f} min with 2.")
     if survivors:
         out.append("\nSurvivors (each: kill it with a test of the behaviour, or add it with a reason to "
                    "scripts/mutate/equivalent.txt):")
@@ -504,7 +514,7 @@ def report(results, equivalents, started, name):
     print("\n" + text)
     (WORK / f"{name}.txt").write_text(text + "\n")
     (WORK / f"{name}.json").write_text(json.dumps(
-        [{**{k: v for k, v in vars(m).items() if k != "stryker"}, "folder": f.path} for f, ms in results for m in ms],
+        [{**{k: v for k, v in vars(m).items() if k != "stryker"}, "folder": f.path} for f, ms, _ in results for m in ms],
         indent=1))
 
 
@@ -544,6 +554,7 @@ def main():
         for folder in chosen:
             mutants = js_mutants(folder) if folder.kind == "js" else \
                 [m for f in folder.files for m in (line_mutants(f) if folder.kind == "lines" else cpp_mutants(f))]
+            all_count = len(mutants)
             if args.sample and len(mutants) > args.sample:
                 mutants = sorted(random.Random(f"{args.seed}:{folder.path}").sample(mutants, args.sample),
                                  key=lambda m: (m.file, m.line))
@@ -552,12 +563,12 @@ def main():
                 stryker_run(folder, mutants, args.jobs, bool(args.sample))
             else:
                 run.run_lines(folder, mutants)
-            results.append((folder, mutants))
+            results.append((folder, mutants, all_count))
     except KeyboardInterrupt:
         run.stop()
         print("mutate: stopped; the copies are made the checkout's again at the next run", file=sys.stderr)
-        results = [(f, [m for m in ms if m.status]) for f, ms in results]
-    report(results, read_equivalents(), started, args.report)
+        results = [(f, [m for m in ms if m.status], n) for f, ms, n in results]
+    report(results, read_equivalents(), started, args.report, args.jobs)
 
 
 if __name__ == "__main__":
