@@ -367,8 +367,10 @@ class Run:
             self.slots.put(slot)
             with self.lock:
                 self.done += 1
-                print(f"  [{self.done}/{total}] {mutant.status:9} {mutant.file}:{mutant.line} ({mutant.seconds:.0f} s)",
-                      flush=True)
+                change = f": {mutant.original.strip()} -> {mutant.mutated.strip() or '(removed)'}" \
+                    if mutant.status == "survived" else ""
+                print(f"  [{self.done}/{total}] {mutant.status:9} {mutant.file}:{mutant.line} ({mutant.seconds:.0f} s)"
+                      f"{change}", flush=True)
 
     def run_lines(self, folder, mutants):
         self.done = 0
