@@ -258,12 +258,12 @@ class Slot:
                 extra = [f"-DWINDOWS_BIN_DIR={self.dir / 'build-windows/bin'}"]
             run_quietly(["cmake", "--preset", preset, "-S", str(self.src), "-B", str(folder)] + extra, self.src)
 
-    def run(self, command, limit, env=None):
+    def run(self, command, limit, env=None, log=None):
         """Runs a command in its own process group; True when it passed, False when it failed,
         None when it outlived its limit (then it is ended, with all it started)."""
-        self.process = subprocess.Popen(command, cwd=self.src, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True,
-                                        env={**os.environ, **(env or {})})
+        output = open(log, "w") if log else subprocess.DEVNULL
+        self.process = subprocess.Popen(command, cwd=self.src, stdout=output, stderr=subprocess.STDOUT,
+                                        start_new_session=True, env={**os.environ, **(env or {})})
         try:
             return self.process.wait(timeout=limit) == 0
         except subprocess.TimeoutExpired:
@@ -271,6 +271,8 @@ class Slot:
         finally:
             end_group(self.process)
             self.process = None
+            if log:
+                output.close()
 
 
 def end_group(process):
@@ -337,9 +339,10 @@ class Run:
         """The time the folder's tests take with no mutant, from which a mutant's limit follows;
         a folder whose tests fail without a mutant is not measured."""
         slot = self.slots.get()
+        log = WORK / f"baseline-{folder.path.replace('/', '_')}.log"
         try:
             start = time.monotonic()
-            passed = slot.run(test_command(slot, folder), 600, test_environment(slot))
+            passed = slot.run(test_command(slot, folder), 600, test_environment(slot), log)
             return time.monotonic() - start if passed else None
         finally:
             self.slots.put(slot)
@@ -376,7 +379,8 @@ class Run:
         self.done = 0
         seconds = self.baseline(folder)
         if seconds is None:
-            print(f"{folder.path}: its tests fail with no mutant; not measured", file=sys.stderr)
+            print(f"{folder.path}: its tests fail with no mutant (build-mutate/baseline-"
+                  f"{folder.path.replace('/', '_')}.log); not measured", file=sys.stderr)
             for mutant in mutants:
                 mutant.status = "not measured"
             return
