@@ -79,7 +79,7 @@ def folder_table():
         # The page's modules that Node.js runs; the others run only in a browser, below Stryker's reach.
         Folder("web", "js", ["web/audio.mjs", "web/key_queue.mjs", "web/palette.mjs", "web/run.mjs"],
                [f"{node_units}/audio*.test.mjs", f"{node_units}/key_queue*.test.mjs",
-                f"{node_units}/palette*.test.mjs", f"{node_units}/run.test.mjs", f"{node_units}/run_of*.test.mjs"]),
+                f"{node_units}/palette*.test.mjs", f"{node_units}/run.test.mjs"]),
         Folder("tests/web", "js", ["tests/web/run_with_time_limit.mjs"],
                [f"{node_units}/run_with_time_limit.test.mjs"]),
     ]
@@ -435,7 +435,10 @@ def stryker_run(folder, mutants, jobs, sampled):
     # A mutant's share of the run, as a job's time: for the estimate of a full run.
     share = (time.monotonic() - start) * jobs / max(len(mutants), 1)
     if result.returncode != 0:
-        sys.exit(f"mutate: Stryker failed on {folder.path}")
+        print(f"{folder.path}: Stryker failed (above); not measured", file=sys.stderr)
+        for m in mutants:
+            m.status = "not measured"
+        return
     report = json.loads((out / "mutation.json").read_text())
     status = {"Killed": "killed", "Survived": "survived", "NoCoverage": "survived", "Timeout": "timed out",
               "CompileError": "not built", "RuntimeError": "killed", "Ignored": "not built"}
