@@ -341,6 +341,9 @@ class Run:
         slot = self.slots.get()
         log = WORK / f"baseline-{folder.path.replace('/', '_')}.log"
         try:
+            # Built again first: the copy's builds may still hold the last mutant of another folder.
+            if not all(slot.run(command, 600, BUILD_ENVIRONMENT, log) for command in build_commands(slot, folder)):
+                return None
             start = time.monotonic()
             passed = slot.run(test_command(slot, folder), 600, test_environment(slot), log)
             return time.monotonic() - start if passed else None
