@@ -290,8 +290,7 @@ def run_quietly(command, cwd):
 
 
 def build_commands(slot, folder):
-    return [["cmake", "--build", str(slot.dir / build), "-j", "2"] for build in folder.builds
-            if not (folder.kind == "windows" and build == "build")]
+    return [["cmake", "--build", str(slot.dir / build), "-j", "2"] for build in folder.builds]
 
 
 def test_command(slot, folder):
