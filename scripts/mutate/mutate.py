@@ -16,6 +16,7 @@ Usage: mutate.py [--jobs N] [--sample N] [--seed S] [PATH...]
 PATH: a folder of FOLDERS or a file in one; none: every folder.
 """
 import argparse
+import fcntl
 import json
 import os
 import random
@@ -560,6 +561,12 @@ def main():
     results = []
     try:
         if any(f.kind != "js" for f in chosen):
+            # One run at a time owns the copies.
+            lock = open(WORK / "copies.lock", "w")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                sys.exit("mutate: another run is using build-mutate/'s copies; wait for it to end")
             print("mutate: copying the tree and building its copies", flush=True)
             run.prepare(chosen)
         for folder in chosen:
