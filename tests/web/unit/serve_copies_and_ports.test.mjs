@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The local server's validators when a precompressed copy looks like its file
-// (same size, same time), and ports that only begin or end as numbers.
+// (same size, same time), the words of a 404, and the command's arguments: ports
+// that only begin or end as numbers, the ports just inside and outside the range,
+// and none at all.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -22,8 +24,9 @@ after(() => rmSync(site, { recursive: true }));
 function get(url, path, headers) {
   return new Promise((resolve, reject) => {
     request(new URL(path, url), { headers, agent: false }, (response) => {
-      response.resume();
-      response.on("end", () => resolve(response));
+      let body = "";
+      response.on("data", (chunk) => (body += chunk));
+      response.on("end", () => resolve(Object.assign(response, { body })));
     })
       .on("error", reject)
       .end();
@@ -49,15 +52,48 @@ test("a gzip copy of the same size and time as its file has an ETag of its own",
   }
 });
 
-test("a port that only begins or ends with a number is refused in one line naming it", { timeout }, async () => {
-  for (const port of ["8000x", "x8000", "80 80"]) {
-    const child = spawn(process.execPath, [serveScript, site, port], { stdio: ["ignore", "pipe", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (chunk) => (stderr += chunk));
-    child.stdout.on("data", () => child.kill());
-    const [code] = await once(child, "exit");
+test("a file that is not there is a 404 that says so", { timeout }, async () => {
+  const { server, url } = await serveSite(site);
+  try {
+    const missing = await get(url, "/missing.js", {});
+    assert.equal(missing.statusCode, 404);
+    assert.equal(missing.body, "Not Found\n");
+  } finally {
+    server.close();
+  }
+});
+
+// The command's end and its standard error; a server that starts is stopped once it says where it serves.
+async function runCommand(args) {
+  const child = spawn(process.execPath, [serveScript, ...args], { stdio: ["ignore", "pipe", "pipe"] });
+  let stdout = "";
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  child.stdout.on("data", (chunk) => {
+    stdout += chunk;
+    child.kill();
+  });
+  const [code] = await once(child, "exit");
+  return { code, stdout, stderr };
+}
+
+test("a port outside 0 to 65535, or one that only begins or ends with a number, is a usage error naming it", { timeout }, async () => {
+  for (const port of ["8000x", "x8000", "80 80", "65536", "70000"]) {
+    const { code, stderr } = await runCommand([site, port]);
     assert.equal(code, 2, `${port}: ${stderr}`);
     assert.match(stderr, /^[^\n]+\n$/, `${port}: one line`);
     assert.ok(stderr.includes(`"${port}"`), `${port}: ${stderr}`);
   }
+});
+
+test("65535, the highest port, is served", { timeout }, async () => {
+  const { stdout, stderr } = await runCommand([site, "65535"]);
+  // Another program may hold it; then the refusal says so.
+  assert.ok(stdout.includes("http://127.0.0.1:65535/") || /^Port 65535 is in use/.test(stderr), stdout + stderr);
+});
+
+test("no site folder is a usage error that says what to give", { timeout }, async () => {
+  const { code, stderr } = await runCommand([]);
+  assert.equal(code, 2);
+  assert.equal(stderr, "usage: node web/server/serve.mjs SITE_DIR [PORT]\n");
 });
