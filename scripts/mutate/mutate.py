@@ -40,7 +40,9 @@ EQUIVALENT_LIST = ROOT / "scripts/mutate/equivalent.txt"
 # need the machine alone (an X server each, a virtual console), a release build of their
 # own (make run) or the Windows build (the copies' dev builds run those too); every other
 # case takes under a second.
-NATIVE_TESTS = ["-E", "MakeRun|Xterm|KittyLightTheme|LinuxConsole|^Windows|^wine_|^windows_programs"]
+MACHINE_ALONE_TESTS = "MakeRun|Xterm|KittyLightTheme|LinuxConsole"
+NATIVE_TESTS = ["-E", MACHINE_ALONE_TESTS + "|^Windows|^wine_|^windows_programs"]
+NATIVE_AND_WINDOWS_TESTS = ["-E", MACHINE_ALONE_TESTS]
 WINDOWS_TESTS = ["-R", "^Windows|^wine_|windows_programs"]
 # What the web preset's environment gives its builds (Debian's acorn, for Emscripten's optimiser), which a
 # build run by its folder rather than by its preset does not get.
@@ -49,9 +51,10 @@ BUILD_ENVIRONMENT = {"NODE_PATH": "/usr/share/nodejs"}
 
 @dataclass
 class Folder:
-    """A folder and how its mutants are built and tested. kind: cpp (the dev build), windows
-    (the mingw-w64 build, tested under wine by the dev build), js (Stryker), lines (a build
-    file: each meaningful line removed, then `build` and `test` in the copy)."""
+    """A folder and how its mutants are built and tested. kind: cpp (built in `builds`, the
+    copy's dev build and, for Windows, its mingw-w64 build, tested by CTest in the dev build,
+    which runs the Windows programs under wine), js (Stryker), lines (a build file: each
+    meaningful line removed, then `builds` built and `tests` run in the copy)."""
     path: str
     kind: str
     files: list
@@ -65,7 +68,7 @@ def folder_table():
                       if p.suffix in suffixes and p.is_file())
     node_units = "tests/web/unit"
     # The newest edges first, so that a run stopped early has measured them.
-    table = [Folder("console/windows", "windows", sources("console/windows"), WINDOWS_TESTS,
+    table = [Folder("console/windows", "cpp", sources("console/windows"), WINDOWS_TESTS,
                     ("build", "build-windows")),
              # The tests by their files' names (a shell's patterns), so that a new file of them is run too.
              Folder("web/server", "js", ["web/server/serve.mjs"],
@@ -74,8 +77,11 @@ def folder_table():
              Folder("web/server/nginx.conf.in", "lines", ["web/server/nginx.conf.in"],
                     ["sh", "-c", f"node --test {node_units}/nginx*.test.mjs"], ("build-web",))]
     table += [Folder(f, "cpp", sources(f), NATIVE_TESTS) for f in (
-        "console/posix", "console/alsa", "console/services", "console/vt", "console/libc", "console/core",
-        "console/edges", "console/fake", "console", "quiz", "sweep")]
+        "console/posix", "console/alsa", "console/services", "console/vt", "console/libc", "console/core")]
+    # The edges' interfaces hold code of the Windows edges too (the PC's keys): both builds, both suites.
+    table.append(Folder("console/edges", "cpp", sources("console/edges"), NATIVE_AND_WINDOWS_TESTS,
+                        ("build", "build-windows")))
+    table += [Folder(f, "cpp", sources(f), NATIVE_TESTS) for f in ("console/fake", "console", "quiz", "sweep")]
     table += [
         # The page's modules that Node.js runs; the others run only in a browser, below Stryker's reach.
         Folder("web", "js", ["web/audio.mjs", "web/key_queue.mjs", "web/palette.mjs", "web/run.mjs"],
@@ -295,7 +301,7 @@ def build_commands(slot, folder):
 
 
 def test_command(slot, folder):
-    if folder.kind in ("cpp", "windows"):
+    if folder.kind == "cpp":
         return ["ctest", "--test-dir", str(slot.dir / "build"), "--stop-on-failure", "--timeout", "120"] + folder.tests
     return folder.tests
 
@@ -320,8 +326,7 @@ class Run:
         builds = []
         for folder in folders:
             if folder.kind != "js":
-                builds += [b for b in ("build-windows", "build-web", "build") if b in folder.builds or
-                           (b == "build" and folder.kind == "windows")]
+                builds += list(folder.builds)
         builds = sorted(set(builds), key=("build-windows", "build-web", "build").index)
 
         def make(number):
