@@ -1,15 +1,16 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The local server's validators when a precompressed copy looks like its file
-// (same size, same time), the words of a 404, and the command's arguments: ports
+// (same size, same time), the words of a 404, a site inside a folder whose name
+// starts with a dot, loopback alone, and the command's arguments: ports
 // that only begin or end as numbers, the ports just inside and outside the range,
 // and none at all.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
-import { tmpdir } from "node:os";
+import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
 
@@ -58,6 +59,34 @@ test("a file that is not there is a 404 that says so", { timeout }, async () => 
     const missing = await get(url, "/missing.js", {});
     assert.equal(missing.statusCode, 404);
     assert.equal(missing.body, "Not Found\n");
+  } finally {
+    server.close();
+  }
+});
+
+test("a site inside a folder whose name starts with a dot is served", { timeout }, async () => {
+  const dotted = join(site, ".cache", "site");
+  mkdirSync(dotted, { recursive: true });
+  writeFileSync(join(dotted, "index.html"), "<p>dotted</p>");
+  const { server, url } = await serveSite(dotted);
+  try {
+    const answer = await get(url, "/index.html", {});
+    assert.equal(answer.statusCode, 200);
+    assert.equal(answer.body, "<p>dotted</p>");
+  } finally {
+    server.close();
+  }
+});
+
+test("the server answers on loopback alone, not at the host's other addresses", { timeout }, async (t) => {
+  const other = Object.values(networkInterfaces()).flat().find((address) => address.family === "IPv4" && !address.internal);
+  if (!other) {
+    t.skip("this host has no address but loopback");
+    return;
+  }
+  const { server, url } = await serveSite(site);
+  try {
+    await assert.rejects(get(`http://${other.address}:${new URL(url).port}/`, "/", {}), { code: "ECONNREFUSED" });
   } finally {
     server.close();
   }
