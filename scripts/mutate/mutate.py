@@ -374,6 +374,8 @@ class Run:
                 mutant.status = {True: "survived", False: "killed", None: "timed out"}[passed]
         finally:
             target.write_bytes(original)
+            if self.stopping:
+                mutant.status = ""  # ended by the stop: not measured
             mutant.seconds = time.monotonic() - start
             self.slots.put(slot)
             with self.lock:
@@ -395,8 +397,12 @@ class Run:
         # Room for a busy machine: a mutant that outlives it hangs or waits far longer than the tests.
         limit = 4 * seconds + 60
         with ThreadPoolExecutor(self.jobs) as pool:
-            for future in [pool.submit(self.try_mutant, folder, m, limit, len(mutants)) for m in mutants]:
-                future.result()
+            try:
+                for future in [pool.submit(self.try_mutant, folder, m, limit, len(mutants)) for m in mutants]:
+                    future.result()
+            except KeyboardInterrupt:
+                self.stop()  # the mutants not begun return at once, those running are ended and undone
+                raise
 
     def stop(self):
         self.stopping = True
@@ -562,7 +568,9 @@ def main():
     started = time.monotonic()
     WORK.mkdir(exist_ok=True)
     run = Run(args.jobs)
-    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+    def interrupt(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupt)
     results = []
     try:
         if any(f.kind != "js" for f in chosen):
