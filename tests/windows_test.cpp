@@ -135,6 +135,7 @@ TEST(WindowsQuiz, TwoCodeKeysAndAltAnswerTwoQuestions) {
         {"F1: 59", "\x1bOP", ";"},
         {"Up: 72", "\x1b[A", "H"},
         {"F11: the BIOS's 133", "\x1b[23~", "à"},
+        {"F12: the BIOS's 134", "\x1b[24~", "å"},
     };
     for (const auto& c : cases) {
         PtySession quiz(wine_command("quiz"), wine_environment());
