@@ -590,11 +590,12 @@ def main():
                 mutants = sorted(random.Random(f"{args.seed}:{folder.path}").sample(mutants, args.sample),
                                  key=lambda m: (m.file, m.line))
             print(f"mutate: {folder.path}: {len(mutants)} mutants", flush=True)
+            # In the results before it runs, so that a stop reports what it measured.
+            results.append((folder, mutants, all_count))
             if folder.kind == "js":
                 stryker_run(folder, mutants, args.jobs, bool(args.sample))
             else:
                 run.run_lines(folder, mutants)
-            results.append((folder, mutants, all_count))
     except KeyboardInterrupt:
         run.stop()
         print("mutate: stopped; the copies are made the checkout's again at the next run", file=sys.stderr)
