@@ -527,8 +527,9 @@ def report(results, equivalents, started, name, jobs):
     out.append(f"\n{time.monotonic() - started:.0f} s in all. Score: killed and timed out, of those made that are "
                f"not equivalent; not built: the mutant did not compile, not counted; of all: the folder's mutants.")
     if any(len(ms) < n for _, ms, n in results) and full_run_seconds:
+        two_cores = f", {full_run_seconds / 2 / 60:.0f} min with 2 (two cores)" if jobs != 2 else " (two cores)"
         out.append(f"Every mutant of these folders at this run's time per mutant: about "
-                   f"{full_run_seconds / jobs / 60:.0f} min with {jobs} jobs, {full_run_seconds / 2 / 60:.0f} min with 2.")
+                   f"{full_run_seconds / jobs / 60:.0f} min with {jobs} jobs{two_cores}.")
     if survivors:
         out.append("\nSurvivors (each: kill it with a test of the behaviour, or add it with a reason to "
                    "scripts/mutate/equivalent.txt):")
