@@ -95,6 +95,7 @@ HELP_lint = ESLint and TypeScript on the page, its tests and tools; Node.js, npm
 HELP_build-matrix = Release, Debug and MinSizeRel with g++ and clang++, warnings as errors; clang; 9 min
 HELP_test-sanitize = the native suite with ASan and UBSan, in build-sanitize/; as build; 2 min
 HELP_fuzz = each fuzz target for FUZZ_SECONDS (60), in build-fuzz/; clang, libFuzzer; 2 min
+HELP_mutate = mutation testing, a report per folder (WHERE=folder or file, SAMPLE=N a folder); wine, nginx; a full run about 9 h on two cores
 HELP_bench = speed figures of the native, browser and offline builds; asserts nothing; as build, web; 6 min
 HELP_test-small-machine = make test held to two cores, six times with its times; as test; 40 min
 HELP_test-reproducible = site, package and Windows zip built in two clean clones, compared; as web, deb, windows; 4 min
@@ -125,6 +126,7 @@ NEEDS_test = $(NEEDS_test-native) $(NEEDS_test-web)
 NEEDS_test-small-machine = $(NEEDS_test)
 NEEDS_screenshots = $(NEEDS_build) $(NEEDS_web) $(BROWSER_PACKAGES)
 NEEDS_check-screenshots = $(NEEDS_screenshots)
+NEEDS_mutate = $(NEEDS_build) $(NEEDS_windows) $(NEEDS_web) $(WINE_PACKAGES) $(NGINX_TEST_PACKAGES)
 NEEDS_bench = $(NEEDS_build) $(NEEDS_web) $(NEEDS_windows) $(BENCH_PACKAGES) $(WINE_PACKAGES) $(BROWSER_PACKAGES)
 NEEDS_deb = $(NEEDS_deps) $(PACKAGE_TOOLS)
 NEEDS_test-reproducible = $(NEEDS_web) $(NEEDS_deb) $(NEEDS_windows)
@@ -318,6 +320,15 @@ lint:
 	@scripts/install-npm-deps.sh
 	node_modules/.bin/eslint .
 	node_modules/.bin/tsc -p tsconfig.json
+
+# Mutation testing, long and not in CI (scripts/mutate/mutate.py, docs/development.md): small
+# faults made one at a time in copies of the tree under build-mutate/, each run against the tests
+# of its folder; prints per folder the mutants made, killed, surviving and timed out, and each
+# survivor. WHERE: folders or files (all when empty); SAMPLE=N: N mutants a folder; JOBS mutants at a time.
+.PHONY: mutate
+mutate: build windows web
+	@scripts/install-deps.sh $(WINE_PACKAGES) $(NGINX_TEST_PACKAGES)
+	scripts/mutate/mutate.py --jobs $(JOBS) $(if $(SAMPLE),--sample $(SAMPLE)) $(WHERE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(WINDOWS_DIR) build-web build-sanitize build-package build-fuzz

@@ -110,6 +110,15 @@ TEST_F(Speaker, AProgramEndingWhileATonePlaysLetsItPlayOut) {
     EXPECT_LT(last_index_of(Kind::drain, end), last_index_of(Kind::audio_close, end));
 }
 
+// 18 Hz is below what the PC's timer makes: no tone, so the device stays closed and a
+// delay after it plays nothing, as when the speaker is off.
+TEST_F(Speaker, ARequestBelow19HzOpensNoDeviceAndSoundsNothing) {
+    console::tone_on(18);
+    console::delay_ms(10);
+    EXPECT_EQ(elapsed(), 10ms);
+    EXPECT_TRUE(fake::samples().empty());
+}
+
 // As the sweep programs run: the break comes 5 ms into sweep2's 40 ms.
 TEST_F(Speaker, ABreakDuringASweepIsActedOnAtItsEnd) {
     fake::break_at(at(5ms));

@@ -128,6 +128,44 @@ TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
     EXPECT_TRUE(quiz.wait_until([&] { return window_seen_in("0"); }, wine_limit)) << "hidden\n" << read_file(log_path);
 }
 
+// The cells the blink thread hides and shows move up with the screen: once the next
+// question has scrolled it, the verdict still blinks where it now stands.
+TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
+    PtySession quiz(wine_command("quiz"), wine_environment());
+    wait_for_question(quiz, "3) Ateenassa");
+    quiz.type("a" + right_answers().substr(1, 1));
+    ASSERT_TRUE(quiz.wait_for_text("3) Suomi", wine_limit));
+    const auto verdict_in = [&](int foreground) {
+        for (int row = 0; row < PtySession::rows; ++row) {
+            if (quiz.screen().row_text(row) == "YOU SUCK!") {
+                return row < 10 && quiz.screen().cell(row, 0).foreground == foreground &&
+                       quiz.screen().cell(row, 8).foreground == foreground;
+            }
+        }
+        return false;
+    };
+    for (int half = 0; half < 2; ++half) {
+        ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::red); }, wine_limit))
+            << "shown, " << half << "\n"
+            << quiz.screen().screen_text();
+        ASSERT_TRUE(quiz.wait_until([&] { return verdict_in(pc_colour::black); }, wine_limit))
+            << "hidden, " << half << "\n"
+            << quiz.screen().screen_text();
+    }
+}
+
+// With NO_COLOR the quiz keeps the colours the user gave the console (here cmd's
+// `color 1E`, yellow on blue): its clear paints with them, not with black.
+TEST(WindowsQuiz, NoColorClearsInTheConsolesOwnColours) {
+    const std::string quiz_path = wine_command("quiz")[1];
+    PtySession quiz({"wine", "cmd", "/c", "color 1E && " + quiz_path}, wine_environment({{"NO_COLOR", "1"}}));
+    wait_for_question(quiz, "3) Ateenassa");
+    for (const int row : {0, 12, PtySession::rows - 1}) {
+        EXPECT_EQ(quiz.screen().cell(row, PtySession::columns - 1).background, pc_colour::blue) << row;
+    }
+    EXPECT_EQ(quiz.screen().cell(0, 0).foreground, pc_colour::yellow);
+}
+
 // The clear blanks the whole window, its bottom row too.
 TEST(WindowsQuiz, TheClearBlanksTheWholeWindow) {
     PtySession quiz(wine_command("console_probe", {"--mark-bottom-row", "quiz.exe"}), wine_environment());
