@@ -31,7 +31,9 @@ help_targets=$(plain_make help | awk '{ print $2 }')
 presets=$(cd "$source_dir" && cmake --list-presets all | sed -n 's/^  "\([^"]*\)".*/\1/p' | sort -u)
 # shellcheck disable=SC2016 # ${sourceDir} is CMake's, in the file
 build_folders=$(sed -n 's/.*"binaryDir": "${sourceDir}\/\([^"]*\)".*/\1/p' "$source_dir/CMakePresets.json"
-    sed -n 's/^[A-Z_]*_DIR ?\{0,1\}= \(build[^ ]*\)$/\1/p' "$source_dir/Makefile")
+    sed -n 's/^[A-Z_]*_DIR ?\{0,1\}= \(build[^ ]*\)$/\1/p' "$source_dir/Makefile"
+    # and the folders of tools that make clean removes by name (build-mutate/, ...)
+    sed -n '/^clean:/,/^$/p' "$source_dir/Makefile" | grep -o '\bbuild-[a-z-]*' || true)
 
 failed=0
 checked=0
@@ -56,6 +58,8 @@ done
 # or an installed place; gives nothing when it is not a path to check.
 check_path() {
     local where=$1 path=$2 folder rest bare
+    # A place in a file, `file.cpp:98`, names the file.
+    [[ $path =~ ^(.+):[0-9]+$ ]] && path=${BASH_REMATCH[1]}
     # Placeholders are written in capitals (VERSION, FILE), and variables and addresses are no paths.
     bare=${path//CMakeLists/}
     bare=${bare//CMakePresets/}
