@@ -20,11 +20,13 @@
 #include <fstream>
 #include <string>
 
+#include "console/edges/audio_device.h"
+
 namespace {
 
 // A blocking wait that no signal interrupts ends in failure, rather than hanging the test.
 constexpr std::time_t blocking_wait_limit_s = 60;
-constexpr unsigned rate_hz = 48000;
+constexpr unsigned rate_hz = console::preferred_sample_rate_hz;
 // 10 ms, the programs' own choice, which a sweep fills; one second, which none does.
 constexpr unsigned small_buffer_bytes = rate_hz / 100 * sizeof(std::int16_t);
 constexpr unsigned large_buffer_bytes = rate_hz * sizeof(std::int16_t);
@@ -100,7 +102,7 @@ snd_pcm_ioplug_callback_t stalled_callbacks() {
 }
 const snd_pcm_ioplug_callback_t callbacks = stalled_callbacks();
 
-// The sweeps' format only: 16-bit mono at 48000 Hz, one buffer size.
+// The sweeps' format only: 16-bit mono at their rate, one buffer size.
 int set_constraints(snd_pcm_ioplug_t* io, unsigned buffer_bytes) {
     const unsigned access = SND_PCM_ACCESS_RW_INTERLEAVED;
     const unsigned format = SND_PCM_FORMAT_S16;
