@@ -42,7 +42,10 @@ protected:
         write_script(shell, "PS1='[$?]$ ' exec bash --norc --noprofile --noediting -i\n");
         const auto emacs = directory_.path() / "emacs.sh";
         write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
-        session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
+        // Emacs takes its terminal's coding from the locale: without one (LANG unset, as in a
+        // fresh Debian or a container) it shows the quiz's UTF-8 as octal escapes.
+        session_.emplace(emacs.string(),
+                         std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}, {"LC_ALL", "C.UTF-8"}});
         ASSERT_TRUE(wait_until_drawn([&] { return shows("[0]$"); }, start_limit)) << "no prompt in ansi-term:\n"
                                                                                   << screen().screen_text();
     }

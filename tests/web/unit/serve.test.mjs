@@ -17,7 +17,7 @@ import { after, before, describe, test } from "node:test";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
-import { writeSmallSite } from "./small_site.mjs";
+import { folderForAll, openToAll, writeSmallSite } from "./small_site.mjs";
 
 const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 // Generous for a busy machine of two cores; every test fails by name past it.
@@ -247,13 +247,12 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
   const openDescriptors = () => readdirSync(`/proc/${child.pid}/fd`).length;
 
   before(async () => {
-    const processRoot = mkdtempSync(join(tmpdir(), "serve-process-test-"));
-    chmodSync(processRoot, 0o755);
-    processSite = join(processRoot, "site");
+    processSite = join(folderForAll("serve-process-test-"), "site");
     mkdirSync(processSite);
     writeFileSync(join(processSite, "index.html"), files["index.html"]);
     writeFileSync(join(processSite, "large.wasm"), Buffer.alloc(largeSize, 7));
     writeFileSync(join(processSite, "unreadable.html"), "<p>hidden</p>");
+    openToAll(processSite);
     chmodSync(join(processSite, "unreadable.html"), 0o000);
     const asUser = process.getuid() === 0 ? ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] : [];
     child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
