@@ -219,7 +219,7 @@ RELEASE ?= trixie
 FRESH_PACKAGES = mmdebstrap git
 test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
-	scripts/test-fresh.sh $(RELEASE)
+	JOBS=$(JOBS) scripts/test-fresh.sh $(RELEASE)
 
 # The layout of the C and C++ files against .clang-format, the tracked and the new ones
 # that .gitignore does not exclude (build folders, node_modules); changes nothing.
