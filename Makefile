@@ -128,7 +128,13 @@ icons:
 run: build-release
 	@scripts/play.sh $(RELEASE_DIR)/bin/quiz
 
-test: test-native test-web
+# Each part runs whichever fails before it (test-native's, test-web's each run all of
+# theirs too); the end names the parts that failed.
+test:
+	@failed=""; \
+	$(MAKE) --no-print-directory test-native || failed="$$failed test-native"; \
+	$(MAKE) --no-print-directory test-web || failed="$$failed test-web"; \
+	[ -z "$$failed" ] || { echo "make test: failed:$$failed (each one's failures are listed at its end above)" >&2; exit 1; }
 
 test-native: build windows
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
