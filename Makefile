@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Front door: installs what is missing from Debian, then runs a preset of
 # CMakePresets.json, its workflow, or a script of scripts/.
-# The dev and release builds' folders can be moved (BUILD_DIR=..., RELEASE_DIR=...);
-# the other presets' folders are their own (build-web/, build-windows/, ...).
-BUILD_DIR ?= build
-RELEASE_DIR ?= build-release
+# Each build's folder is its preset's, named once in CMakePresets.json (scripts/preset-dir.cmake
+# reads it); the dev and release builds' can be moved (BUILD_DIR=..., RELEASE_DIR=...).
+preset_dir = $(shell cmake -DPRESET=$(1) -P scripts/preset-dir.cmake)
+BUILD_DIR ?= $(call preset_dir,dev)
+RELEASE_DIR ?= $(call preset_dir,release)
 MATRIX_DIR ?= build-matrix
 PREFIX ?= /usr/local
 # The build's and CTest's parallelism, also inside workflows and scripts.
@@ -40,7 +41,7 @@ ICON_PACKAGES = librsvg2-bin
 # and Python modules the CP437 font subset is made from, and the SVG renderer the
 # site's PNG icons are made with. npm comes with Debian's nodejs as a package of
 # its own, with other builds of Node.js inside it.
-SITE_DIR = build-web/site
+SITE_DIR = $(call preset_dir,web)/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's.
 BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
@@ -49,7 +50,6 @@ NGINX_TEST_PACKAGES = nginx
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
 # (it can leave out the times and owner that make two zips differ), and wine to run the programs.
-WINDOWS_DIR = build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip
 WINE_PACKAGES = wine wine64
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
@@ -138,12 +138,12 @@ test:
 
 test-native: build windows
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
-	cmake $(BUILD_DIR) -DWINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin
+	cmake --preset test -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	ctest --preset test --test-dir $(BUILD_DIR)
 
 # The four programs as Windows console programs, cross-built with mingw-w64 (the
-# windows workflow), and their zip for Windows users, in $(WINDOWS_DIR)/.
+# windows workflow), and their zip for Windows users, in build-windows/.
 windows:
 	@scripts/install-deps.sh cmake make $(WINDOWS_PACKAGES)
 	cmake --workflow --preset windows
@@ -242,4 +242,4 @@ lint:
 	node_modules/.bin/tsc -p tsconfig.json
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(WINDOWS_DIR) build-web build-sanitize build-package build-fuzz
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(call preset_dir)

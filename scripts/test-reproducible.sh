@@ -11,6 +11,10 @@ repo=$(git rev-parse --show-toplevel)
 commit=$(git rev-parse HEAD)
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/test-reproducible.XXXXXX")
 trap 'rm -rf "$workdir"' EXIT
+preset_dir() { cmake -DPRESET="$1" -P "$repo/scripts/preset-dir.cmake"; }
+site=$(preset_dir web)/site
+package_dir=$(preset_dir package)
+windows_dir=$(preset_dir windows)
 
 for build in first:UTC second-clone:Pacific/Kiritimati; do
     clone=$workdir/${build%%:*}
@@ -24,22 +28,22 @@ for build in first:UTC second-clone:Pacific/Kiritimati; do
 done
 
 failed=0
-if diff -r "$workdir/first/build-web/site" "$workdir/second-clone/build-web/site"; then
+if diff -r "$workdir/first/$site" "$workdir/second-clone/$site"; then
     echo "test-reproducible: the two sites are identical," \
-        "$(find "$workdir/first/build-web/site" -type f | wc -l) files, commit $commit"
+        "$(find "$workdir/first/$site" -type f | wc -l) files, commit $commit"
 else
     echo "test-reproducible: the two sites differ" >&2
     failed=1
 fi
-packages=("$workdir"/first/build-package/*.deb)
+packages=("$workdir"/first/"$package_dir"/*.deb)
 package=$(basename "${packages[0]}")
-if cmp "$workdir/first/build-package/$package" "$workdir/second-clone/build-package/$package"; then
+if cmp "$workdir/first/$package_dir/$package" "$workdir/second-clone/$package_dir/$package"; then
     echo "test-reproducible: the two packages are identical, $package, $(sha256sum <"${packages[0]}" | cut -c1-16)..."
 else
     echo "test-reproducible: the two packages $package differ" >&2
     failed=1
 fi
-zip=$(cd "$workdir/first" && echo build-windows/tuperalomina-*-windows-x86_64.zip)
+zip=$(cd "$workdir/first" && echo "$windows_dir"/tuperalomina-*-windows-x86_64.zip)
 if cmp "$workdir/first/$zip" "$workdir/second-clone/$zip"; then
     echo "test-reproducible: the two Windows zips are identical, $zip"
 else
