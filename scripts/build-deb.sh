@@ -7,6 +7,9 @@
 # lintian error or warning and on any fault scripts/check-deb.sh finds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The package's folders and the members of its archive take their modes from this
+# umask: fixed, as dpkg-buildpackage fixes it, so that 002 or 077 give the same package.
+umask 022
 package_dir=$(cmake -DPRESET=package -P scripts/preset-dir.cmake)
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
