@@ -17,7 +17,7 @@ import { after, before, describe, test } from "node:test";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
-import { folderForAll, openToAll, writeSmallSite } from "./small_site.mjs";
+import { writeSmallSite } from "./small_site.mjs";
 
 const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 // Generous for a busy machine of two cores; every test fails by name past it.
@@ -237,7 +237,9 @@ test("a file gone or turned into a folder between its look and its open: 404 or 
 });
 
 // The command, as a user who is not root, with 256 descriptors: as root, a file
-// of mode 000 can be read, so the server then runs as nobody (setpriv).
+// of mode 000 can be read, so the server then runs without the capabilities that let
+// root read any file (setpriv), still as root, so that it reads the checkout it runs
+// from however private the folder is (/root is 0700; nobody could not).
 describe("the command under an unprivileged user and 256 descriptors", () => {
   const largeSize = 16 << 20;
   let processSite;
@@ -247,14 +249,16 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
   const openDescriptors = () => readdirSync(`/proc/${child.pid}/fd`).length;
 
   before(async () => {
-    processSite = join(folderForAll("serve-process-test-"), "site");
+    const processRoot = mkdtempSync(join(tmpdir(), "serve-process-test-"));
+    chmodSync(processRoot, 0o755);
+    processSite = join(processRoot, "site");
     mkdirSync(processSite);
     writeFileSync(join(processSite, "index.html"), files["index.html"]);
     writeFileSync(join(processSite, "large.wasm"), Buffer.alloc(largeSize, 7));
     writeFileSync(join(processSite, "unreadable.html"), "<p>hidden</p>");
-    openToAll(processSite);
     chmodSync(join(processSite, "unreadable.html"), 0o000);
-    const asUser = process.getuid() === 0 ? ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] : [];
+    const noOverride = "-dac_override,-dac_read_search";
+    const asUser = process.getuid() === 0 ? ["setpriv", `--inh-caps=${noOverride}`, `--bounding-set=${noOverride}`] : [];
     child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
     child.stderr.on("data", (chunk) => (stderr += chunk));
     let stdout = "";
