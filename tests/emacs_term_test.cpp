@@ -22,15 +22,16 @@
 #include "harness/process.h"
 #include "harness/pty_session.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "tests/quiz_answers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Emacs starts slowly on a busy machine; each step after that is quick.
-constexpr auto start_limit = 60s;
-constexpr auto step_limit = 20s;
+// Emacs starts slowly on a busy machine; each step after that is quick; either is a state.
+constexpr auto start_limit = state_limit;
+constexpr auto step_limit = state_limit;
 
 // Emacs in the terminal, its window an ansi-term running bash without start-up
 // files, whose prompt shows the last exit code ("[0]$ "), and without
