@@ -85,12 +85,13 @@ as_user() {
             bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2" "$jobs"
 }
 
-# What the system starts at boot (systemd's wanted units, SysV's start links) and what
-# runs of the services the tests install, one per line.
+# The services the system starts at boot (systemd's services and sockets wanted by a
+# target, SysV's start links) and the daemons of the packages the tests install that
+# run, one per line.
 services() {
     local root=$1
-    (cd "$root/etc" && find systemd/system/*.wants rc[2-5].d -mindepth 1 2>/dev/null | sort)
-    chroot "$root" pgrep -a -x 'nginx|avahi-daemon|exim4' | sed 's/^/running: /' || true
+    (cd "$root/etc" && find systemd/system/*.wants rc[2-5].d -mindepth 1 \( -name '*.service' -o -name '*.socket' -o -name 'S*' \) 2>/dev/null | sort) || true
+    chroot "$root" pgrep -a -f '^(/usr/sbin/)?(nginx|avahi-daemon|exim4)\b' | sed 's/^[0-9]* /running: /' || true
 }
 
 # `make run` under script(1), as in a terminal: waits for the title, types 60 answers,
@@ -183,7 +184,7 @@ in_namespace() {
         results+=("no service enabled at boot or left running that was not before")
     else
         results+=("services enabled or running after the commands that were not before:"
-            "$(diff <(echo "$services_before") <(echo "$services_after") | grep '^>')")
+            "$(diff <(echo "$services_before") <(echo "$services_after") | grep '^[<>]' || true)")
         failed=1
     fi
     say "results on a fresh $release, commit $commit:"
