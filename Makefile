@@ -56,7 +56,7 @@ WINE_PACKAGES = wine wine64
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
+.PHONY: windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install uninstall deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
 
 all: build
 
@@ -182,8 +182,22 @@ fuzz: deps
 # Installs the programs into $(DESTDIR)$(PREFIX)/games, their manual pages
 # into $(DESTDIR)$(PREFIX)/share/man/man6, and the quiz's menu entry, metainfo and
 # icons under $(DESTDIR)$(PREFIX)/share; the quiz as tuperalomina.
-install: build-release
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+# Run as root in a folder that is someone else's (`sudo make install`), it builds as the
+# folder's owner, so that no file of the build becomes root's. `make uninstall` removes
+# what it installed, the folders it made included (scripts/install.sh).
+install: deps
+	@owner=$$(stat -c %U .); \
+	if [ "$$(id -u)" -eq 0 ] && [ "$$owner" != root ]; then \
+	    echo "make install: building as $$owner, who owns this folder, not as root"; \
+	    runuser -u "$$owner" -- env HOME="$$(getent passwd "$$owner" | cut -d: -f6)" \
+	        $(MAKE) --no-print-directory build-release RELEASE_DIR="$(RELEASE_DIR)"; \
+	else \
+	    $(MAKE) --no-print-directory build-release RELEASE_DIR="$(RELEASE_DIR)"; \
+	fi
+	DESTDIR="$(DESTDIR)" scripts/install.sh install $(RELEASE_DIR) $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/install.sh uninstall $(RELEASE_DIR) $(PREFIX)
 
 # A Debian package from a build without tests, with the compiler and linker flags
 # Debian builds its packages with and no others (the package preset), in
