@@ -35,7 +35,7 @@ uninstall)
         exit 1
     }
     files=0 removed_folders=0
-    while read -r file; do
+    while read -r file || [ -n "$file" ]; do
         if [ -e "$destdir$file" ] || [ -L "$destdir$file" ]; then
             rm -f -- "$destdir$file"
             files=$((files + 1))
