@@ -52,7 +52,8 @@ build() {
     mkdir -p "$(dirname "$clone")"
     (umask "$mask" && git clone --quiet --no-checkout "$repo" "$clone" && git -C "$clone" checkout --quiet --detach "$commit")
     [ -z "$user" ] || chown -R "$user" "$clone"
-    echo "test-reproducible: make ${targets[*]} in $clone, umask $mask, $*"
+    local said="$*"
+    echo "test-reproducible: make ${targets[*]} in $clone, ${said//"$PATH"/\$PATH}"
     if ! (umask "$mask" && "${wrap[@]}" env "${unset[@]}" "${set[@]}" npm_config_cache="$npm_cache" \
         make -C "$clone" "${targets[@]}") >"$clone.log" 2>&1; then
         tail -n 30 "$clone.log"
