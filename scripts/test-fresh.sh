@@ -183,8 +183,9 @@ in_namespace() {
     if [ "$services_after" = "$services_before" ]; then
         results+=("no service enabled at boot or left running that was not before")
     else
-        results+=("services enabled or running after the commands that were not before:"
-            "$(diff <(echo "$services_before") <(echo "$services_after") | grep '^[<>]' || true)")
+        local changed
+        mapfile -t changed < <(diff <(echo "$services_before") <(echo "$services_after") | grep '^[<>]')
+        results+=("services enabled or running after the commands that were not before:" "${changed[@]}")
         failed=1
     fi
     say "results on a fresh $release, commit $commit:"
