@@ -86,10 +86,11 @@ as_user() {
 }
 
 # The services the system starts at boot (systemd's services and sockets wanted by a
-# target, SysV's start links) and the daemons of the packages the tests install that
-# run, one per line.
+# target, SysV's start links), the daemons of the packages the tests install that
+# run, and a policy-rc.d that install-deps.sh left, one per line.
 services() {
     local root=$1
+    [ ! -e "$root/usr/sbin/policy-rc.d" ] || echo "left: /usr/sbin/policy-rc.d"
     (cd "$root/etc" && find systemd/system/*.wants rc[2-5].d -mindepth 1 \( -name '*.service' -o -name '*.socket' -o -name 'S*' \) 2>/dev/null | sort) || true
     chroot "$root" pgrep -a -f '^(/usr/sbin/)?(nginx|avahi-daemon|exim4)\b' | sed 's/^[0-9]* /running: /' || true
 }
