@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Front door: installs what is missing from Debian, then runs a preset of
 # CMakePresets.json, its workflow, or a script of scripts/.
-# The dev and release builds' folders can be moved (BUILD_DIR=..., RELEASE_DIR=...);
-# the other presets' folders are their own (build-web/, build-windows/, ...).
-BUILD_DIR ?= build
-RELEASE_DIR ?= build-release
+# Each build's folder is its preset's, named once in CMakePresets.json (scripts/preset-dir.cmake
+# reads it); the dev and release builds' can be moved (BUILD_DIR=..., RELEASE_DIR=...).
+preset_dir = $(shell cmake -DPRESET=$(1) -P scripts/preset-dir.cmake)
+BUILD_DIR ?= $(call preset_dir,dev)
+RELEASE_DIR ?= $(call preset_dir,release)
 MATRIX_DIR ?= build-matrix
 PREFIX ?= /usr/local
 # The build's and CTest's parallelism, also inside workflows and scripts.
@@ -42,7 +43,7 @@ ICON_PACKAGES = librsvg2-bin
 # and Python modules the CP437 font subset is made from, and the SVG renderer the
 # site's PNG icons are made with. npm comes with Debian's nodejs as a package of
 # its own, with other builds of Node.js inside it.
-SITE_DIR = build-web/site
+SITE_DIR = $(call preset_dir,web)/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's with the
 # keyboard focus given to its window by xdotool.
@@ -54,14 +55,13 @@ BENCH_PACKAGES = strace
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
 # (it can leave out the times and owner that make two zips differ), and wine to run the programs.
-WINDOWS_DIR = build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip
 WINE_PACKAGES = wine wine64
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs
 
-.PHONY: help check-screenshots windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
+.PHONY: help check-screenshots windows all deps test-deps print-packages build build-release build-matrix check-reuse check-desktop icons run test test-native test-web web serve test-sanitize fuzz install uninstall deb bench screenshots test-reproducible test-tarball test-fresh test-small-machine format-check lint clean
 
 # Plain `make` builds what a player wants, the programs, optimised, with no tests and
 # no test packages: the release build that `make run` starts and `make install` installs.
@@ -201,16 +201,22 @@ icons:
 run: build-release
 	@scripts/play.sh $(RELEASE_DIR)/bin/quiz
 
-test: test-native test-web
+# Each part runs whichever fails before it (test-native's, test-web's each run all of
+# theirs too); the end names the parts that failed.
+test:
+	@failed=""; \
+	$(MAKE) --no-print-directory test-native || failed="$$failed test-native"; \
+	$(MAKE) --no-print-directory test-web || failed="$$failed test-web"; \
+	[ -z "$$failed" ] || { echo "make test: failed:$$failed (each one's failures are listed at its end above)" >&2; exit 1; }
 
 test-native: build windows
 	@scripts/install-deps.sh $(XTERM_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(WINE_PACKAGES)
-	cmake $(BUILD_DIR) -DWINDOWS_BIN_DIR=$(CURDIR)/$(WINDOWS_DIR)/bin
+	cmake --preset test -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	ctest --preset test --test-dir $(BUILD_DIR)
 
 # The four programs as Windows console programs, cross-built with mingw-w64 (the
-# windows workflow), and their zip for Windows users, in $(WINDOWS_DIR)/.
+# windows workflow), and their zip for Windows users, in build-windows/.
 windows:
 	@scripts/install-deps.sh cmake make $(WINDOWS_PACKAGES)
 	cmake --workflow --preset windows
@@ -250,8 +256,22 @@ fuzz: deps
 # Installs the programs into $(DESTDIR)$(PREFIX)/games, their manual pages
 # into $(DESTDIR)$(PREFIX)/share/man/man6, and the quiz's menu entry, metainfo and
 # icons under $(DESTDIR)$(PREFIX)/share; the quiz as tuperalomina.
-install: build-release
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+# Run as root in a folder that is someone else's (`sudo make install`), it builds as the
+# folder's owner, so that no file of the build becomes root's. `make uninstall` removes
+# what it installed, the folders it made included (scripts/install.sh).
+install: deps
+	@owner=$$(stat -c %U .); \
+	if [ "$$(id -u)" -eq 0 ] && [ "$$owner" != root ]; then \
+	    echo "make install: building as $$owner, who owns this folder, not as root"; \
+	    runuser -u "$$owner" -- env HOME="$$(getent passwd "$$owner" | cut -d: -f6)" \
+	        $(MAKE) --no-print-directory build-release RELEASE_DIR="$(RELEASE_DIR)"; \
+	else \
+	    $(MAKE) --no-print-directory build-release RELEASE_DIR="$(RELEASE_DIR)"; \
+	fi
+	DESTDIR="$(DESTDIR)" scripts/install.sh install $(RELEASE_DIR) $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/install.sh uninstall $(RELEASE_DIR) $(PREFIX)
 
 # A Debian package from a build without tests, with the compiler and linker flags
 # Debian builds its packages with and no others (the package preset), in
@@ -305,7 +325,7 @@ RELEASE ?= trixie
 FRESH_PACKAGES = mmdebstrap git
 test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
-	scripts/test-fresh.sh $(RELEASE)
+	JOBS=$(JOBS) scripts/test-fresh.sh $(RELEASE)
 
 # The layout of the C and C++ files against .clang-format, the tracked and the new ones
 # that .gitignore does not exclude (build folders, node_modules); changes nothing.
@@ -331,4 +351,4 @@ mutate: build windows web
 	scripts/mutate/mutate.py --jobs $(JOBS) $(if $(SAMPLE),--sample $(SAMPLE)) $(WHERE)
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(WINDOWS_DIR) build-web build-sanitize build-package build-fuzz build-fuzz-coverage build-mutate
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(MATRIX_DIR) $(call preset_dir) build-mutate

@@ -19,6 +19,7 @@
 #include "harness/process.h"
 #include "harness/stream_reader.h"
 #include "harness/vterm_screen.h"
+#include "harness/wait.h"
 
 // Who leads the terminal's session.
 enum class SessionLeader {
@@ -114,7 +115,7 @@ public:
     long peak_memory_kib() const { return leader_->peak_memory_kib(); }
 
 private:
-    static constexpr std::chrono::milliseconds default_limit{10'000};
+    static constexpr std::chrono::milliseconds default_limit = state_limit;
 
     // A hang-up passed on, as the shell reports it.
     static constexpr char hang_up_passed_on = 'H';

@@ -23,6 +23,11 @@ bool wait_until(std::chrono::milliseconds limit, Condition&& condition, Between&
     return true;
 }
 
+// How long a test waits for a state before it fails by name: some ten times what the slowest
+// such wait takes on a busy machine of two cores, and within CTest's 120 s for a whole case.
+// docs/development.md lists it with every other limit.
+inline constexpr std::chrono::seconds state_limit{60};
+
 // A `between` for wait_until that sleeps for `interval`, or for the time left when that is shorter.
 inline auto sleeping(std::chrono::microseconds interval) {
     return [interval](std::chrono::milliseconds left) {

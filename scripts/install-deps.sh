@@ -71,6 +71,44 @@ cannot_reach() {
         "/etc/apt/sources.list and /etc/apt/sources.list.d/, then run make again." >&2
 }
 
+# The services the system starts at boot, by name: systemd's units wanted by a target, and SysV's start links.
+enabled_services() {
+    shopt -s nullglob
+    local links=(/etc/systemd/system/*.wants/*.service /etc/rc[2-5].d/S*)
+    shopt -u nullglob
+    local link
+    for link in "${links[@]}"; do
+        link=${link##*/}
+        link=${link%.service}
+        echo "${link#S[0-9][0-9]}"
+    done | sort -u
+}
+
+# A package that brings a service (nginx's web server on port 80) must not start it: while
+# apt runs, a policy-rc.d (Debian's switch for invoke-rc.d and deb-systemd-invoke) refuses
+# every start, unless the system has a policy of its own; what the packages enable is
+# disabled after, and said.
+policy=/usr/sbin/policy-rc.d
+services_before=$(enabled_services)
+if [ ! -e "$policy" ]; then
+    "${sudo[@]}" sh -c "printf '#!/bin/sh\n# Written by install-deps.sh while it installs.\nexit 101\n' >$policy && chmod 755 $policy"
+    trap 'rm -f "$log"; "${sudo[@]}" rm -f "$policy"' EXIT
+fi
+disable_new_services() {
+    local service new
+    new=$(comm -13 <(echo "$services_before") <(enabled_services))
+    [ -n "$new" ] || return 0
+    for service in $new; do
+        if command -v systemctl >/dev/null; then
+            "${sudo[@]}" systemctl disable --quiet "$service" 2>/dev/null || "${sudo[@]}" update-rc.d "$service" disable
+        else
+            "${sudo[@]}" update-rc.d "$service" disable
+        fi
+    done
+    echo "install-deps: not started, and disabled at boot, the services these packages enabled: ${new//$'\n'/ }" \
+        "(systemctl enable --now NAME starts one and keeps it on)"
+}
+
 echo "install-deps: installing missing Debian packages: ${missing[*]}"
 wait_for_locks
 if ! apt_get update 2>&1 | tee "$log"; then
@@ -80,7 +118,10 @@ fi
 update_unreachable=false
 unreachable && update_unreachable=true
 wait_for_locks
-if ! apt_get install -y "${missing[@]}" 2>&1 | tee "$log"; then
+status=0
+apt_get install -y "${missing[@]}" 2>&1 | tee "$log" || status=$?
+disable_new_services
+if [ "$status" -ne 0 ]; then
     if $update_unreachable || unreachable; then
         cannot_reach
     fi

@@ -4,11 +4,14 @@
 # Checks the README's promise on a fresh Debian system: builds one of RELEASE with
 # mmdebstrap from the host's Debian mirror, clones HEAD into it, runs `make run`
 # (in a pseudo-terminal, 60 answers and Enter typed) and `make test` there as a
-# user with sudo, prints each command's result and time, and removes the system.
+# user with sudo whose home is private (0700), in no locale (none is set), prints each
+# command's result and time, fails when they leave a service enabled or running that
+# the system did not have, and removes the system. JOBS (all cores) goes on to make.
 # Usage (as root): scripts/test-fresh.sh RELEASE
 set -euo pipefail
 
 fresh_user=user
+jobs=${JOBS:-$(nproc)}
 project_dir=/home/$fresh_user/tuperalomina
 
 say() { echo "test-fresh: $*"; }
@@ -77,9 +80,19 @@ as_user() {
         pivot_root . .host
         umount -l /.host
         rmdir /.host
-        exec runuser -u "$2" -- env -i HOME="/home/$2" USER="$2" LOGNAME="$2" SHELL=/bin/bash \
-            LANG=C.UTF-8 TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-            bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2"
+        exec runuser -u "$2" -- env -i HOME="/home/$2" USER="$2" LOGNAME="$2" SHELL=/bin/bash JOBS="$5" \
+            TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+            bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2" "$jobs"
+}
+
+# The services the system starts at boot (systemd's services and sockets wanted by a
+# target, SysV's start links), the daemons of the packages the tests install that
+# run, and a policy-rc.d that install-deps.sh left, one per line.
+services() {
+    local root=$1
+    [ ! -e "$root/usr/sbin/policy-rc.d" ] || echo "left: /usr/sbin/policy-rc.d"
+    (cd "$root/etc" && find systemd/system/*.wants rc[2-5].d -mindepth 1 \( -name '*.service' -o -name '*.socket' -o -name 'S*' \) 2>/dev/null | sort) || true
+    chroot "$root" pgrep -a -f '^(/usr/sbin/)?(nginx|avahi-daemon|exim4)\b' | sed 's/^[0-9]* /running: /' || true
 }
 
 # `make run` under script(1), as in a terminal: waits for the title, types 60 answers,
@@ -148,12 +161,14 @@ in_namespace() {
 
     mount_system "$root"
     chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$fresh_user"
+    chmod 0700 "$root/home/$fresh_user"
     echo "$fresh_user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$fresh_user"
     git clone --quiet --no-checkout "$repo" "$root$project_dir"
     git -C "$root$project_dir" checkout --quiet --detach "$commit"
     chroot "$root" chown -R "$fresh_user:$fresh_user" "$project_dir"
 
-    local results=() failed=0 command status
+    local results=() failed=0 command status services_before services_after
+    services_before=$(services "$root")
     for command in 'make run' 'make test'; do
         say "running \`$command\` as $fresh_user in $project_dir on $release"
         started=$SECONDS status=0
@@ -165,6 +180,15 @@ in_namespace() {
         results+=("$(printf '%-10s exit %3d  %4d s' "$command" "$status" $((SECONDS - started)))")
         [ "$status" -eq 0 ] || failed=1
     done
+    services_after=$(services "$root")
+    if [ "$services_after" = "$services_before" ]; then
+        results+=("no service enabled at boot or left running that was not before")
+    else
+        local changed
+        mapfile -t changed < <(diff <(echo "$services_before") <(echo "$services_after") | grep '^[<>]')
+        results+=("services enabled or running after the commands that were not before:" "${changed[@]}")
+        failed=1
+    fi
     say "results on a fresh $release, commit $commit:"
     printf '  %s\n' "${results[@]}"
     return "$failed"

@@ -22,15 +22,16 @@
 #include "harness/process.h"
 #include "harness/pty_session.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "tests/quiz_answers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Emacs starts slowly on a busy machine; each step after that is quick.
-constexpr auto start_limit = 60s;
-constexpr auto step_limit = 20s;
+// Emacs starts slowly on a busy machine; each step after that is quick; either is a state.
+constexpr auto start_limit = state_limit;
+constexpr auto step_limit = state_limit;
 
 // Emacs in the terminal, its window an ansi-term running bash without start-up
 // files, whose prompt shows the last exit code ("[0]$ "), and without
@@ -42,7 +43,10 @@ protected:
         write_script(shell, "PS1='[$?]$ ' exec bash --norc --noprofile --noediting -i\n");
         const auto emacs = directory_.path() / "emacs.sh";
         write_script(emacs, "exec emacs -nw -Q --eval '(ansi-term \"" + shell.string() + "\")'\n");
-        session_.emplace(emacs.string(), std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}});
+        // Emacs takes its terminal's coding from the locale: without one (LANG unset, as in a
+        // fresh Debian or a container) it shows the quiz's UTF-8 as octal escapes.
+        session_.emplace(emacs.string(),
+                         std::vector<EnvironmentChange>{{"HOME", directory_.path().string()}, {"LC_ALL", "C.UTF-8"}});
         ASSERT_TRUE(wait_until_drawn([&] { return shows("[0]$"); }, start_limit)) << "no prompt in ansi-term:\n"
                                                                                   << screen().screen_text();
     }

@@ -34,7 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto wait_limit = 10s;
+constexpr auto wait_limit = state_limit;
 // The smallest pipe Linux gives, a page: a few blocks of the quiz fill it.
 constexpr int pipe_capacity_bytes = 4096;
 // What the reader takes each time the quiz waits for room.

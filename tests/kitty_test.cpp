@@ -35,7 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // kitty draws with OpenGL in software (Mesa's llvmpipe) under Xvfb: slow on a busy machine.
-constexpr auto wait_limit = 40s;
+constexpr auto wait_limit = state_limit;
 constexpr auto poll_interval = 200ms;
 
 constexpr int columns = console::pc_screen_columns;

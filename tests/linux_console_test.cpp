@@ -33,7 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace pc_colour;
 
-constexpr auto wait_limit = 10s;
+constexpr auto wait_limit = state_limit;
 constexpr auto screen_poll_interval = 20ms;
 // The virtual console devices' major number, and the minors of a console's
 // attributes and characters above its number.

@@ -13,6 +13,7 @@
 
 #include "harness/environment.h"
 #include "harness/pty_session.h"
+#include "harness/wait.h"
 #include "tests/quiz_answers.h"
 
 namespace {
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 // The first run builds the release build; on two busy cores that takes minutes.
 constexpr auto build_limit = 15min;
-constexpr auto wait_limit = 30s;
+constexpr auto wait_limit = state_limit;
 
 enum class Ending {
     break_key,           // Ctrl+C at the first question

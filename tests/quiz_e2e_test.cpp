@@ -18,6 +18,7 @@
 #include "harness/pty_session.h"
 #include "harness/read_file.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
 
@@ -111,7 +112,7 @@ TEST_P(QuizFullRun, SixtyQuestionsInOrderThenCreditsAndEnter) {
     const FullRun& run = GetParam();
     PtySession quiz(program_path("quiz"));
     quiz.type(run.keys);
-    ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", 30s));
+    ASSERT_TRUE(quiz.wait_for_text("Made By: VARTEK & Pelmar", state_limit));
     quiz.read_for(100ms);
     EXPECT_FALSE(quiz.wait_for_exit(0ms)) << "a single key must not end the final wait";
 
@@ -167,7 +168,7 @@ TEST(QuizEndToEnd, DumbTerminalGetsThePlainText) {
         // Typed once the quiz waits, so that the terminal's own echo of cooked mode shows none of it.
         ASSERT_TRUE(quiz.wait_for_text("3) Ateenassa")) << c.name;
         quiz.type(right_answers() + "\r");
-        EXPECT_EQ(quiz.wait_for_exit(30s), 0) << c.name;
+        EXPECT_EQ(quiz.wait_for_exit(state_limit), 0) << c.name;
         EXPECT_EQ(quiz.output(), expected) << c.name;
         EXPECT_TRUE(same_mode(quiz.mode(), cooked_mode())) << c.name;
     }
@@ -196,7 +197,7 @@ TEST(QuizEndToEnd, NoColorKeepsTheScreenWithoutColours) {
                 return screen.cursor_row() > 0 &&
                        screen.row_text(screen.cursor_row() - 1) == "Made By: VARTEK & Pelmar";
             },
-            30s))
+            state_limit))
             << c.name;
         const int credits_row = quiz.screen().cursor_row() - 1;
         EXPECT_EQ(quiz.screen().row_text(credits_row - 2), "Tyypillä on about 60 oikeeta vastausta.") << c.name;
@@ -311,7 +312,7 @@ TEST(QuizEndToEnd, OutputIntoAFileOrAPipeIsPlainTextThoughTheKeyboardIsATerminal
         // Typed once the keyboard is in the quiz's mode, so that the terminal echoes none of it.
         ASSERT_TRUE(session.wait_until([&] { return (session.mode().c_lflag & ICANON) == 0; })) << c.name;
         session.type(keys);
-        EXPECT_EQ(session.wait_for_exit(30s), 0) << c.name;
+        EXPECT_EQ(session.wait_for_exit(state_limit), 0) << c.name;
         const std::string output = script.output();
         EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
         EXPECT_EQ(output, plain) << c.name;
@@ -384,7 +385,8 @@ TEST_P(QuizBreak, CtrlCEndsWithCode255AndRestoresTheTerminal) {
     const BreakCase& c = GetParam();
     PtySession quiz(program_path("quiz"));
     quiz.type(c.keys_before);
-    ASSERT_TRUE(c.with_line_end ? quiz.wait_for_line(c.wait_for, 30s) : quiz.wait_for_text(c.wait_for, 30s));
+    ASSERT_TRUE(c.with_line_end ? quiz.wait_for_line(c.wait_for, state_limit)
+                                : quiz.wait_for_text(c.wait_for, state_limit));
     quiz.type("\x03");  // the terminal's interrupt key
     EXPECT_EQ(quiz.wait_for_exit(), 255);
     EXPECT_NE(quiz.screen().screen_text().find(c.shown_after), std::string::npos) << quiz.screen().screen_text();

@@ -17,12 +17,13 @@
 #include "harness/environment.h"
 #include "harness/pty_session.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto wait_limit = 20s;
+constexpr auto wait_limit = state_limit;
 
 // bash without start-up files, whose prompt shows the last exit code ("[0]$ "), and without
 // readline, so that the terminal is in its cooked mode while bash reads.

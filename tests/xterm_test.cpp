@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto wait_limit = 20s;
+constexpr auto wait_limit = state_limit;
 constexpr auto poll_interval = 100ms;
 
 using namespace pc_colour;

@@ -436,9 +436,13 @@ export async function newPage(session, options = {}) {
   return page;
 }
 
+// How long a test waits for a state of the page before it fails by name, as the native
+// tests wait (state_limit, harness/wait.h): 15 s was reached on two busy cores.
+const stateLimitMs = 60_000;
+
 // Waits until `fn(arg)` in the page is truthy, and gives its value; `retry`: an
 // evaluation that fails (the document being replaced) is tried again.
-async function until(page, fn, arg, { timeout = 15000, retry = false } = {}) {
+async function until(page, fn, arg, { timeout = stateLimitMs, retry = false } = {}) {
   const giveUpAt = Date.now() + timeout;
   for (;;) {
     const value = await page.evaluate(fn, arg).catch((error) => {
@@ -512,7 +516,7 @@ function pcColourOfPaletteIndex(index) {
 }
 
 // Waits until some line of the terminal is `text`, or includes it when `partial`.
-export async function waitForLine(page, text, { partial = false, timeout = 15000 } = {}) {
+export async function waitForLine(page, text, { partial = false, timeout = stateLimitMs } = {}) {
   const giveUpAt = Date.now() + timeout;
   for (;;) {
     const lines = await screenLines(page);
@@ -528,7 +532,7 @@ export async function waitForLine(page, text, { partial = false, timeout = 15000
 
 // Waits for the running program's end and for its last writes to be on the
 // screen; its exit code (null if it crashed).
-export async function exitCode(page, timeout = 15000) {
+export async function exitCode(page, timeout = stateLimitMs) {
   await until(page, () => window.tuperalomina?.lastRun?.endedAt != null, null, { timeout });
   return page.evaluate(async () => {
     await new Promise((resolve) => window.tuperalomina.terminal.write("", resolve));
@@ -545,6 +549,6 @@ export function cursor(page) {
 }
 
 // Waits until `condition(arg)`, run in the page, is true.
-export function waitUntil(page, condition, arg, timeout = 15000) {
+export function waitUntil(page, condition, arg, timeout = stateLimitMs) {
   return until(page, condition, arg, { timeout });
 }

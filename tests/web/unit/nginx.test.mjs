@@ -9,27 +9,28 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { connect, createServer } from "node:net";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
-import { writeSmallSite } from "./small_site.mjs";
+import { copyForAll, folderForAll, openToAll, writeSmallSite } from "./small_site.mjs";
 
 const builtConfig = join(dirname(process.env.SITE_DIR || new URL("../../../build-web/site", import.meta.url).pathname), "nginx.conf");
 const config = readFileSync(builtConfig, "utf8");
 const timeout = 60_000;
 
-// Made readable by all, for nginx's workers, which run as nobody when the test runs as root.
-const root = mkdtempSync(join(tmpdir(), "nginx-test-"));
-chmodSync(root, 0o755);
+// Made readable by all, for nginx's workers, which run as nobody when the test runs as root;
+// so is the copy of the built site they serve.
+const root = folderForAll("nginx-test-");
 after(() => rmSync(root, { recursive: true }));
 const site = join(root, "site");
 const files = writeSmallSite(site, { "icon.png": "PNG" });
+openToAll(site);
+const builtSite = process.env.SITE_DIR && copyForAll(process.env.SITE_DIR, join(root, "built-site"));
 
 function get(url, path, headers = {}) {
   return new Promise((resolve, reject) => {
@@ -132,7 +133,7 @@ function assertSecurityHeaders(response, what) {
   assert.equal(response.headers["x-content-type-options"], "nosniff", what);
 }
 
-for (const [what, siteDir] of [["a small site", site], ["the built site", process.env.SITE_DIR]]) {
+for (const [what, siteDir] of [["a small site", site], ["the built site", builtSite]]) {
   describe(`The site's nginx block in Debian's nginx, over ${what}`, { skip: !siteDir && "SITE_DIR is not set" }, () => {
     let nginx;
     let served;

@@ -374,7 +374,9 @@ async function addressOf(child) {
 }
 
 // The command, as a user who is not root, with 256 descriptors: as root, a file
-// of mode 000 can be read, so the server then runs as nobody (setpriv).
+// of mode 000 can be read, so the server then runs without the capabilities that let
+// root read any file (setpriv), still as root, so that it reads the checkout it runs
+// from however private the folder is (/root is 0700; nobody could not).
 describe("the command under an unprivileged user and 256 descriptors", () => {
   const largeSize = 16 << 20;
   let processSite;
@@ -392,7 +394,8 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     writeFileSync(join(processSite, "large.wasm"), Buffer.alloc(largeSize, 7));
     writeFileSync(join(processSite, "unreadable.html"), "<p>hidden</p>");
     chmodSync(join(processSite, "unreadable.html"), 0o000);
-    const asUser = process.getuid() === 0 ? ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] : [];
+    const noOverride = "-dac_override,-dac_read_search";
+    const asUser = process.getuid() === 0 ? ["setpriv", `--inh-caps=${noOverride}`, `--bounding-set=${noOverride}`] : [];
     child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
     child.stderr.on("data", (chunk) => (stderr += chunk));
     url = await addressOf(child);
