@@ -83,6 +83,7 @@ HELP_test-web = the page in Node.js, Chromium, Firefox and WebKitGTK; the browse
 HELP_web = the static site, in build-web/site/; Emscripten, fonts, npm packages; 20 s
 HELP_serve = the site served on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl+C; as web; 20 s
 HELP_windows = the Windows programs and their zip, in build-windows/; mingw-w64, zip; 10 s
+HELP_uninstall = removes what install installed, and the folders it made; 1 s
 HELP_install = the release build installed under PREFIX ($(PREFIX)), DESTDIR honoured; as build-release; 10 s
 HELP_deb = the Debian package, in build-package/, checked by lintian; dpkg-dev, lintian, mandoc; 15 s
 HELP_screenshots = the README's pictures made again into docs/images/; as build, web and Chromium; 2 min

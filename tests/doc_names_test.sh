@@ -69,6 +69,8 @@ check_path() {
         ~* | /etc/* | /dev/* | /var/* | /tmp/* | /usr/share/* | /usr/local/share/ca-certificates*) return 0 ;;
         /usr/local/* | /usr/games/* | /usr/games) path=${path#/usr/local/}; path=${path#/usr/}; check_installed "$where" "$path" ;;
         /usr/local | /usr) ;;
+        # Another place of the system, such as /usr/sbin/policy-rc.d, is the system's own.
+        /*) return 0 ;;
         games/* | share/*) check_installed "$where" "$path" ;;
         build*/*)
             folder=${path%%/*}
