@@ -19,6 +19,7 @@
 #include <string>
 
 #include "console/edges/audio_device.h"
+#include "tests/sweep_pcm_plugin.h"
 
 namespace {
 
@@ -100,25 +101,6 @@ snd_pcm_ioplug_callback_t held_drain_callbacks() {
 }
 const snd_pcm_ioplug_callback_t callbacks = held_drain_callbacks();
 
-// The sweeps' format only: 16-bit mono at the programs' rate, one buffer size.
-int set_constraints(snd_pcm_ioplug_t* io) {
-    const unsigned access = SND_PCM_ACCESS_RW_INTERLEAVED;
-    const unsigned format = SND_PCM_FORMAT_S16;
-    for (const int result : {
-             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 1, &access),
-             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, &format),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 1),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, rate_hz, rate_hz),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, buffer_bytes, buffer_bytes),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, buffer_bytes / 2),
-         }) {
-        if (result < 0) {
-            return result;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -126,22 +108,15 @@ extern "C" {
 SND_PCM_PLUGIN_DEFINE_FUNC(held_drain) {
     (void)root;
     const char* record_path = nullptr;
-    snd_config_iterator_t i;
-    snd_config_iterator_t next;
-    snd_config_for_each(i, next, conf) {
-        snd_config_t* entry = snd_config_iterator_entry(i);
-        const char* id;
-        if (snd_config_get_id(entry, &id) < 0) {
-            continue;
+    const int read = read_string_fields(conf, "held_drain", [&](const char* id, const char* value) {
+        if (std::strcmp(id, "record") != 0) {
+            return false;
         }
-        if (std::strcmp(id, "comment") == 0 || std::strcmp(id, "type") == 0 || std::strcmp(id, "hint") == 0) {
-            continue;
-        }
-        if (std::strcmp(id, "record") == 0 && snd_config_get_string(entry, &record_path) >= 0) {
-            continue;
-        }
-        SNDERR("held_drain: unknown or bad field %s", id);
-        return -EINVAL;
+        record_path = value;
+        return true;
+    });
+    if (read < 0) {
+        return read;
     }
     if (record_path == nullptr || stream != SND_PCM_STREAM_PLAYBACK) {
         SNDERR("held_drain: plays only, and needs a record file");
@@ -160,7 +135,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(held_drain) {
         delete device;
         return error;
     }
-    error = set_constraints(&device->io);
+    error = set_sweep_constraints(&device->io, buffer_bytes);
     if (error < 0) {
         snd_pcm_ioplug_delete(&device->io);
         return error;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "console/edges/audio_device.h"
+#include "tests/sweep_pcm_plugin.h"
 
 namespace {
 
@@ -102,25 +103,6 @@ snd_pcm_ioplug_callback_t stalled_callbacks() {
 }
 const snd_pcm_ioplug_callback_t callbacks = stalled_callbacks();
 
-// The sweeps' format only: 16-bit mono at their rate, one buffer size.
-int set_constraints(snd_pcm_ioplug_t* io, unsigned buffer_bytes) {
-    const unsigned access = SND_PCM_ACCESS_RW_INTERLEAVED;
-    const unsigned format = SND_PCM_FORMAT_S16;
-    for (const int result : {
-             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 1, &access),
-             snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, &format),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 1),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, rate_hz, rate_hz),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, buffer_bytes, buffer_bytes),
-             snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, buffer_bytes / 2),
-         }) {
-        if (result < 0) {
-            return result;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -129,26 +111,19 @@ SND_PCM_PLUGIN_DEFINE_FUNC(stalled) {
     (void)root;
     const char* record_path = nullptr;
     const char* stall = nullptr;
-    snd_config_iterator_t i;
-    snd_config_iterator_t next;
-    snd_config_for_each(i, next, conf) {
-        snd_config_t* entry = snd_config_iterator_entry(i);
-        const char* id;
-        if (snd_config_get_id(entry, &id) < 0) {
-            continue;
+    const int read = read_string_fields(conf, "stalled", [&](const char* id, const char* value) {
+        if (std::strcmp(id, "record") == 0) {
+            record_path = value;
+        } else if (std::strcmp(id, "stall") == 0 &&
+                   (std::strcmp(value, "writes") == 0 || std::strcmp(value, "drain") == 0)) {
+            stall = value;
+        } else {
+            return false;
         }
-        if (std::strcmp(id, "comment") == 0 || std::strcmp(id, "type") == 0 || std::strcmp(id, "hint") == 0) {
-            continue;
-        }
-        if (std::strcmp(id, "record") == 0 && snd_config_get_string(entry, &record_path) >= 0) {
-            continue;
-        }
-        if (std::strcmp(id, "stall") == 0 && snd_config_get_string(entry, &stall) >= 0 &&
-            (std::strcmp(stall, "writes") == 0 || std::strcmp(stall, "drain") == 0)) {
-            continue;
-        }
-        SNDERR("stalled: unknown or bad field %s", id);
-        return -EINVAL;
+        return true;
+    });
+    if (read < 0) {
+        return read;
     }
     if (record_path == nullptr || stall == nullptr || stream != SND_PCM_STREAM_PLAYBACK) {
         SNDERR("stalled: plays only, and needs a record file and what stalls");
@@ -175,7 +150,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(stalled) {
         delete device;
         return error;
     }
-    error = set_constraints(&device->io, device->stalls_writes ? small_buffer_bytes : large_buffer_bytes);
+    error = set_sweep_constraints(&device->io, device->stalls_writes ? small_buffer_bytes : large_buffer_bytes);
     if (error < 0) {
         snd_pcm_ioplug_delete(&device->io);
         return error;
