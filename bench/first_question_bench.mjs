@@ -102,7 +102,9 @@ async function writePages(site, firstScreen) {
 async function visit(session, url) {
   const page = await newPage(session);
   try {
-    await page.goto(url, { waitForLoad: false });
+    // The marks are the page's own clock's, so waiting for the load here changes none of them;
+    // Firefox's driver, asked before the load, keeps asking the blank page that was there.
+    await page.goto(url);
     return await waitUntil(page, () => window.firstQuestionMarks?.shown !== undefined && window.firstQuestionMarks, null, 60000);
   } finally {
     await page.close();

@@ -45,7 +45,8 @@ const contentTypes = {
 
 // Connections one client address may hold at once: a browser opens six to a host, and
 // a client holding more (a slowloris, trickling its headers) is cut off at this number, so
-// that others find descriptors free. The headers of a request must all come within
+// that others find descriptors free; an idle kept-alive connection of that address (a
+// closed tab's, say) is closed to make room first. The headers of a request must all come within
 // headersTimeout, checked every second.
 const connectionsPerAddress = 64;
 const serverOptions = { headersTimeout: 10_000, requestTimeout: 10_000, connectionsCheckingInterval: 1000 };
@@ -196,15 +197,24 @@ export async function serveSite(siteDir, port = 0) {
   const connectionsOf = new Map();
   server.on("connection", (socket) => {
     const address = socket.remoteAddress;
-    const count = (connectionsOf.get(address) ?? 0) + 1;
-    if (count > connectionsPerAddress) {
-      socket.destroy();
-      return;
+    const held = connectionsOf.get(address) ?? new Set();
+    if (held.size >= connectionsPerAddress) {
+      // Idle: every request it brought has been answered.
+      const idle = [...held].find((other) => answering.get(other) === 0);
+      if (!idle) {
+        socket.destroy();
+        return;
+      }
+      held.delete(idle);
+      idle.destroy();
     }
-    connectionsOf.set(address, count);
+    held.add(socket);
+    connectionsOf.set(address, held);
     socket.on("close", () => {
-      const left = connectionsOf.get(address) - 1;
-      left ? connectionsOf.set(address, left) : connectionsOf.delete(address);
+      held.delete(socket);
+      if (held.size === 0 && connectionsOf.get(address) === held) {
+        connectionsOf.delete(address);
+      }
     });
   });
   server.on("clientError", (error, socket) => {

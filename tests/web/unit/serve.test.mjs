@@ -286,6 +286,26 @@ test("a request whose headers never end is answered 408 with the headers at the 
   assertSecurityHeaders(response, "408");
 });
 
+test("a client whose idle kept-alive connections fill its share (closed tabs, a browser's other contexts) is answered on a new one", { timeout }, async (t) => {
+  const { server, url } = await serveSite(site);
+  t.after(() => server.close());
+  const port = Number(new URL(url).port);
+  // One answered request on each, the connection then kept open and idle.
+  const keptAlive = () =>
+    new Promise((resolve) => {
+      const socket = connect(port, "127.0.0.1");
+      socket.on("error", () => {});
+      socket.once("data", () => resolve(socket));
+      socket.write("HEAD /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    });
+  const idle = [];
+  for (let i = 0; i < 64; i += 1) {
+    idle.push(await keptAlive());
+  }
+  t.after(() => idle.forEach((socket) => socket.destroy()));
+  assert.equal((await fetchRaw(url, "/index.html")).status, 200);
+});
+
 test("a file rewritten with its old size and modification time gets a new validator", { timeout }, async (t) => {
   const { server, url } = await serveSite(site);
   t.after(() => server.close());
