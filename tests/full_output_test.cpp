@@ -18,9 +18,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "harness/environment.h"
 #include "harness/piped_run.h"
@@ -145,6 +147,33 @@ void PrintTo(OutputMode mode, std::ostream* out) {
     *out << (mode == OutputMode::blocking ? "blocking" : "non-blocking");
 }
 
+// The quiz with `full_output` as its output (full, and read by nobody) and answers it never gets
+// to on an input that stays open, so that only the output holds it; once it waits there, `signal`.
+// Its exit code; nothing, with the failure said, when it never came to wait or never ended.
+std::optional<int> break_at_full_output(Descriptor full_output, const BreakSignal& signal) {
+    Pipe input = make_pipe();
+    const std::string keys = right_answers();
+    if (write(input.write_end.get(), keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        ADD_FAILURE() << "the keys were not written";
+        return std::nullopt;
+    }
+    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), full_output.get()});
+    full_output.reset();
+    if (!wait_until(
+            wait_limit, [&] { return catches_every_break(quiz.pid()) && process_state(quiz.pid()) == 'S'; },
+            sleeping(1ms))) {
+        ADD_FAILURE() << "the quiz did not come to wait at its full output";
+        return std::nullopt;
+    }
+    kill(quiz.pid(), signal.number);
+    if (!quiz.wait_for(wait_limit)) {
+        quiz.end(SIGKILL);
+        ADD_FAILURE() << "the quiz did not end at " << signal.name << " while its output was full";
+        return std::nullopt;
+    }
+    return quiz.exit_code();
+}
+
 class BreakAtFullPipe : public testing::TestWithParam<std::tuple<BreakSignal, OutputMode>> {};
 
 // The pipe is full before the quiz starts and nobody reads it, so the quiz's
@@ -152,28 +181,13 @@ class BreakAtFullPipe : public testing::TestWithParam<std::tuple<BreakSignal, Ou
 // it cannot write dropped.
 TEST_P(BreakAtFullPipe, EndsTheQuizWith255) {
     const auto [signal, mode] = GetParam();
-    Pipe input = make_pipe();
     Pipe output = make_pipe();
     ASSERT_EQ(fcntl(output.write_end.get(), F_SETFL, O_NONBLOCK), 0);
     const std::size_t filled = fill(output.write_end.get());
     if (mode == OutputMode::blocking) {
         ASSERT_EQ(fcntl(output.write_end.get(), F_SETFL, 0), 0);
     }
-    // Answers the quiz never gets to, and an input that stays open: only the output holds it.
-    const std::string keys = right_answers();
-    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), output.write_end.get()});
-    output.write_end.reset();
-
-    ASSERT_TRUE(wait_until(
-        wait_limit, [&] { return catches_every_break(quiz.pid()) && process_state(quiz.pid()) == 'S'; }, sleeping(1ms)))
-        << "the quiz did not come to wait at its full output";
-    kill(quiz.pid(), signal.number);
-    if (!quiz.wait_for(wait_limit)) {
-        quiz.end(SIGKILL);
-        FAIL() << "the quiz did not end at " << signal.name << " while its output was full";
-    }
-    EXPECT_EQ(quiz.exit_code(), 255);
+    EXPECT_EQ(break_at_full_output(std::move(output.write_end), signal), 255);
     int unread = 0;
     ASSERT_EQ(ioctl(output.read_end.get(), FIONREAD, &unread), 0);
     EXPECT_EQ(static_cast<std::size_t>(unread), filled) << "the output stayed full: not a byte of the quiz's went in";
@@ -256,25 +270,11 @@ TEST(FullOutputIntoASocket, EveryByteOnceAsIntoAPipe) {
 // Full before the quiz starts and never read: the quiz waits for room where a
 // break ends the wait, not inside a write that would hold the break back.
 TEST(FullOutputIntoASocket, ABreakEndsTheQuizWith255) {
-    Pipe input = make_pipe();
     SocketPair output = make_socket_pair();
     ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, O_NONBLOCK), 0);
     fill(output.writer.get());
     ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, 0), 0);
-    const std::string keys = right_answers();
-    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), output.writer.get()});
-    output.writer.reset();
-
-    ASSERT_TRUE(wait_until(
-        wait_limit, [&] { return catches_every_break(quiz.pid()) && process_state(quiz.pid()) == 'S'; }, sleeping(1ms)))
-        << "the quiz did not come to wait at its full output";
-    kill(quiz.pid(), SIGINT);
-    if (!quiz.wait_for(wait_limit)) {
-        quiz.end(SIGKILL);
-        FAIL() << "the quiz did not end at SIGINT while its socket was full";
-    }
-    EXPECT_EQ(quiz.exit_code(), 255);
+    EXPECT_EQ(break_at_full_output(std::move(output.writer), {SIGINT, "SIGINT"}), 255);
 }
 
 }  // namespace
