@@ -19,6 +19,7 @@ import { after, before, describe, test } from "node:test";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
 import { contentSecurityPolicy, serveSite } from "../../../web/server/serve.mjs";
+import { runServeCommand } from "./serve_command.mjs";
 import { writeSmallSite } from "./small_site.mjs";
 
 const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
@@ -522,15 +523,7 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
 
 // The command's exit code and output, or a failure if it starts serving.
 async function runToRefusal(args) {
-  const child = spawn(process.execPath, [serveScript, ...args]);
-  let stderr = "";
-  let stdout = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  child.stdout.on("data", (chunk) => {
-    stdout += chunk;
-    child.kill();
-  });
-  const [code] = await once(child, "exit");
+  const { code, stdout, stderr } = await runServeCommand(args);
   assert.equal(stdout, "", `${args}: served instead of refusing`);
   return { code, stderr };
 }

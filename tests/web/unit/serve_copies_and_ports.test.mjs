@@ -6,8 +6,6 @@
 // that only begin or end as numbers, the ports just inside and outside the range,
 // and none at all.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
 import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { networkInterfaces, tmpdir } from "node:os";
@@ -15,8 +13,8 @@ import { join } from "node:path";
 import { after, test } from "node:test";
 
 import { serveSite } from "../../../web/server/serve.mjs";
+import { runServeCommand } from "./serve_command.mjs";
 
-const serveScript = new URL("../../../web/server/serve.mjs", import.meta.url).pathname;
 const timeout = 60_000;
 
 const site = mkdtempSync(join(tmpdir(), "serve-copies-test-"));
@@ -92,23 +90,10 @@ test("the server answers on loopback alone, not at the host's other addresses", 
   }
 });
 
-// The command's end and its standard error; a server that starts is stopped once it says where it serves.
-async function runCommand(args) {
-  const child = spawn(process.execPath, [serveScript, ...args], { stdio: ["ignore", "pipe", "pipe"] });
-  let stdout = "";
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  child.stdout.on("data", (chunk) => {
-    stdout += chunk;
-    child.kill();
-  });
-  const [code] = await once(child, "exit");
-  return { code, stdout, stderr };
-}
 
 test("a port outside 0 to 65535, or one that only begins or ends with a number, is a usage error naming it", { timeout }, async () => {
   for (const port of ["8000x", "x8000", "80 80", "65536", "70000"]) {
-    const { code, stderr } = await runCommand([site, port]);
+    const { code, stderr } = await runServeCommand([site, port]);
     assert.equal(code, 2, `${port}: ${stderr}`);
     assert.match(stderr, /^[^\n]+\n$/, `${port}: one line`);
     assert.ok(stderr.includes(`"${port}"`), `${port}: ${stderr}`);
@@ -116,13 +101,13 @@ test("a port outside 0 to 65535, or one that only begins or ends with a number, 
 });
 
 test("65535, the highest port, is served", { timeout }, async () => {
-  const { stdout, stderr } = await runCommand([site, "65535"]);
+  const { stdout, stderr } = await runServeCommand([site, "65535"]);
   // Another program may hold it; then the refusal says so.
   assert.ok(stdout.includes("http://127.0.0.1:65535/") || /^Port 65535 is in use/.test(stderr), stdout + stderr);
 });
 
 test("no site folder is a usage error that says what to give", { timeout }, async () => {
-  const { code, stderr } = await runCommand([]);
+  const { code, stderr } = await runServeCommand([]);
   assert.equal(code, 2);
   assert.equal(stderr, "usage: node web/server/serve.mjs SITE_DIR [PORT]\n");
 });
