@@ -399,6 +399,7 @@ async function addressOf(child) {
 // root read any file (setpriv), still as root, so that it reads the checkout it runs
 // from however private the folder is (/root is 0700; nobody could not).
 describe("the command under an unprivileged user and 256 descriptors", () => {
+  const descriptorLimit = 256;
   const largeSize = 16 << 20;
   let processSite;
   let child;
@@ -417,7 +418,7 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
     chmodSync(join(processSite, "unreadable.html"), 0o000);
     const noOverride = "-dac_override,-dac_read_search";
     const asUser = process.getuid() === 0 ? ["setpriv", `--inh-caps=${noOverride}`, `--bounding-set=${noOverride}`] : [];
-    child = spawn("prlimit", ["--nofile=256", ...asUser, process.execPath, serveScript, processSite, "0"]);
+    child = spawn("prlimit", [`--nofile=${descriptorLimit}`, ...asUser, process.execPath, serveScript, processSite, "0"]);
     child.stderr.on("data", (chunk) => (stderr += chunk));
     url = await addressOf(child);
     assert.ok(url, `the server started: ${stderr}`);
@@ -499,6 +500,11 @@ describe("the command under an unprivileged user and 256 descriptors", () => {
       socket.on("error", () => {});
       await once(socket, "connect");
       sockets.push(socket);
+    }
+    // The server takes one connection at a time from the kernel's queue: until it has taken
+    // all it can hold (and closed those past that), a slow server would answer each in turn.
+    while (openDescriptors() < descriptorLimit) {
+      await new Promise((resolve) => setTimeout(resolve, 1));
     }
     const statuses = await Promise.all(
       sockets.map(async (socket) => {
