@@ -8,8 +8,10 @@ test holds.
 C++ and the build's own files are mutated here, line by line, in copies of the tree
 (build-mutate/N/src, one per job, each with build folders of its own), never in
 the checkout, and each copy is brought back to the checkout's bytes before a run, so
-that an interrupted run leaves nothing behind. The page's modules and the servers are
-Stryker's (npm), with its command runner on their Node.js tests. Mutants listed in
+that an interrupted run leaves nothing behind. The page's modules that Node.js runs and
+the server are Stryker's (npm), with its command runner on their Node.js tests; the
+page's other modules take Stryker's mutants in the copies, each built into the site and
+run in Chromium. Mutants listed in
 scripts/mutate/equivalent.txt are counted apart and not reported again.
 
 Usage: mutate.py [--jobs N] [--sample N] [--seed S] [PATH...]
@@ -41,9 +43,13 @@ EQUIVALENT_LIST = ROOT / "scripts/mutate/equivalent.txt"
 # own (make run) or the Windows build (the copies' dev builds run those too); every other
 # case takes under a second.
 MACHINE_ALONE_TESTS = "MakeRun|Xterm|KittyLightTheme|LinuxConsole"
-NATIVE_TESTS = ["-E", MACHINE_ALONE_TESTS + "|^Windows|^wine_|^windows_programs"]
-NATIVE_AND_WINDOWS_TESTS = ["-E", MACHINE_ALONE_TESTS]
-WINDOWS_TESTS = ["-R", "^Windows|^wine_|windows_programs"]
+# CTest in the copy's dev build (the tests run in the copy's source folder).
+CTEST = ["ctest", "--test-dir", "../build", "--stop-on-failure", "--timeout", "120"]
+NATIVE_TESTS = CTEST + ["-E", MACHINE_ALONE_TESTS + "|^Windows|^wine_|^windows_programs"]
+NATIVE_AND_WINDOWS_TESTS = CTEST + ["-E", MACHINE_ALONE_TESTS]
+WINDOWS_TESTS = CTEST + ["-R", "^Windows|^wine_|windows_programs"]
+# The page in Chromium, over the copy's site, with the copy's programs for the reference answers.
+BROWSER_TESTS = ["sh", "-c", "BROWSER=chromium node tests/web/run_with_time_limit.mjs 600 tests/web/*.test.mjs"]
 # What the web preset's environment gives its builds (Debian's acorn, for Emscripten's optimiser), which a
 # build run by its folder rather than by its preset does not get.
 BUILD_ENVIRONMENT = {"NODE_PATH": "/usr/share/nodejs"}
@@ -51,10 +57,10 @@ BUILD_ENVIRONMENT = {"NODE_PATH": "/usr/share/nodejs"}
 
 @dataclass
 class Folder:
-    """A folder and how its mutants are built and tested. kind: cpp (built in `builds`, the
-    copy's dev build and, for Windows, its mingw-w64 build, tested by CTest in the dev build,
-    which runs the Windows programs under wine), js (Stryker), lines (a build file: each
-    meaningful line removed, then `builds` built and `tests` run in the copy)."""
+    """A folder and how its mutants are made: cpp (this script's operators), js (Stryker's, run
+    by Stryker), page (Stryker's, made in the copies), lines (a build file: each meaningful line
+    removed). Except for js, each mutant is built in the copy's `builds` (the dev build and, for
+    Windows, its mingw-w64 build, for the page its web build) and `tests` run in the copy."""
     path: str
     kind: str
     files: list
@@ -70,6 +76,9 @@ def folder_table():
     # The newest edges first, so that a run stopped early has measured them.
     table = [Folder("console/windows", "cpp", sources("console/windows"), WINDOWS_TESTS,
                     ("build", "build-windows")),
+             # The Windows zip, checked by its test in the dev build.
+             Folder("cmake/windows_zip.cmake", "lines", ["cmake/windows_zip.cmake"],
+                    CTEST + ["-R", "windows_zip"], ("build", "build-windows")),
              # The tests by their files' names (a shell's patterns), so that a new file of them is run too.
              Folder("web/server", "js", ["web/server/serve.mjs"],
                     [f"{node_units}/serve*.test.mjs", f"{node_units}/nginx*.test.mjs"]),
@@ -82,14 +91,26 @@ def folder_table():
     table.append(Folder("console/edges", "cpp", sources("console/edges"), NATIVE_AND_WINDOWS_TESTS,
                         ("build", "build-windows")))
     table += [Folder(f, "cpp", sources(f), NATIVE_TESTS) for f in ("console/fake", "console", "quiz", "sweep")]
+    # The package and the menu entry it installs: built by scripts/build-deb.sh, which fails on
+    # lintian's findings and on those of scripts/check-deb.sh; the entry validated first.
+    package_tests = ["sh", "-c", "desktop-file-validate desktop/*.desktop && scripts/build-deb.sh"]
+    table += [Folder(f, "lines", [f], package_tests, ())
+              for f in ("cmake/packaging.cmake", "desktop/example.tuperalomina.tuperalomina.desktop")]
+    # The browser's edges, each mutant built into the copy's site and run in Chromium.
+    table.append(Folder("console/web", "cpp", sources("console/web"), BROWSER_TESTS, ("build", "build-web")))
     table += [
-        # The page's modules that Node.js runs; the others run only in a browser, below Stryker's reach.
+        # The page's modules that Node.js runs, through Stryker.
         Folder("web", "js", ["web/audio.mjs", "web/key_queue.mjs", "web/palette.mjs", "web/run.mjs"],
                [f"{node_units}/audio*.test.mjs", f"{node_units}/key_queue*.test.mjs",
                 f"{node_units}/palette*.test.mjs", f"{node_units}/run.test.mjs"]),
         Folder("tests/web", "js", ["tests/web/run_with_time_limit.mjs"],
                [f"{node_units}/run_with_time_limit.test.mjs"]),
     ]
+    # The modules that only a browser runs, the worker and the programs' host among them: a row
+    # each, named by its file, as the folder's Node.js modules have a row of their own above.
+    browser_only = ["web/app.js", "web/blink_addon.mjs", "web/boot.js", "web/offline.mjs", "web/program_loader.mjs",
+                    "web/screen.mjs", "web/service_worker.js", "web/starter.mjs", "console/web/web_host.js"]
+    table += [Folder(f, "page", [f], BROWSER_TESTS, ("build", "build-web")) for f in browser_only]
     return table
 
 
@@ -121,6 +142,7 @@ class Mutant:
     status: str = ""
     seconds: float = 0.0
     stryker: dict = None  # Stryker's mutant, for its run
+    span: int = 1  # the lines `mutated` takes the place of, from `line`
 
     def key(self):
         return (self.file, self.original.strip(), self.mutated.strip())
@@ -300,12 +322,6 @@ def build_commands(slot, folder):
     return [["cmake", "--build", str(slot.dir / build), "-j", "2"] for build in folder.builds]
 
 
-def test_command(slot, folder):
-    if folder.kind == "cpp":
-        return ["ctest", "--test-dir", str(slot.dir / "build"), "--stop-on-failure", "--timeout", "120"] + folder.tests
-    return folder.tests
-
-
 def test_environment(slot):
     return {"SITE_DIR": str(slot.dir / "build-web/site"), "BIN_DIR": str(slot.dir / "build/bin")}
 
@@ -350,7 +366,7 @@ class Run:
             if not all(slot.run(command, 600, BUILD_ENVIRONMENT, log) for command in build_commands(slot, folder)):
                 return None
             start = time.monotonic()
-            passed = slot.run(test_command(slot, folder), 600, test_environment(slot), log)
+            passed = slot.run(folder.tests, 600, test_environment(slot), log)
             return time.monotonic() - start if passed else None
         finally:
             self.slots.put(slot)
@@ -364,13 +380,13 @@ class Run:
         start = time.monotonic()
         try:
             lines = original.decode("utf-8").split("\n")
-            lines[mutant.line - 1] = mutant.mutated
+            lines[mutant.line - 1:mutant.line - 1 + mutant.span] = [mutant.mutated]
             target.write_bytes("\n".join(lines).encode("utf-8"))
             built = all(slot.run(command, 600, BUILD_ENVIRONMENT) for command in build_commands(slot, folder))
             if not built:
                 mutant.status = "not built"
             else:
-                passed = slot.run(test_command(slot, folder), limit, test_environment(slot))
+                passed = slot.run(folder.tests, limit, test_environment(slot))
                 mutant.status = {True: "survived", False: "killed", None: "timed out"}[passed]
         finally:
             target.write_bytes(original)
@@ -479,7 +495,8 @@ def js_mutants(folder):
         first, last = lines[start["line"]], lines[end["line"]]
         replacement = " ".join(part.strip() for part in m["replacement"].split("\n"))
         mutated = first[:start["column"]] + replacement + last[end["column"]:]
-        mutants.append(Mutant(m["fileName"], start["line"] + 1, first, mutated, m["mutatorName"], stryker=m))
+        mutants.append(Mutant(m["fileName"], start["line"] + 1, first, mutated, m["mutatorName"], stryker=m,
+                              span=end["line"] - start["line"] + 1))
     return mutants
 
 
@@ -584,7 +601,7 @@ def main():
             print("mutate: copying the tree and building its copies", flush=True)
             run.prepare(chosen)
         for folder in chosen:
-            mutants = js_mutants(folder) if folder.kind == "js" else \
+            mutants = js_mutants(folder) if folder.kind in ("js", "page") else \
                 [m for f in folder.files for m in (line_mutants(f) if folder.kind == "lines" else cpp_mutants(f))]
             all_count = len(mutants)
             if args.sample and len(mutants) > args.sample:
