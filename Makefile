@@ -101,7 +101,7 @@ HELP_bench = speed figures of the native, browser and offline builds; asserts no
 HELP_test-small-machine = make test held to two cores, six times with its times; as test; 40 min
 HELP_test-reproducible = site, package and Windows zip built in two clean clones, compared; as web, deb, windows; 4 min
 HELP_test-tarball = HEAD as a release tarball without git history, configured and built; as build-release; 10 s
-HELP_test-fresh = the README's two commands on a fresh Debian RELEASE ($(RELEASE)), as root; mmdebstrap, 1 GB download; 30 min
+HELP_test-fresh = the README's two commands on a fresh Debian RELEASE ($(RELEASE)) as FRESH_USER ($(FRESH_USER)); mmdebstrap, 1 GB download; 30 min
 HELP_print-packages = the Debian packages each target installs when they are missing
 HELP_deps = the Debian packages the programs need to build; compiler, CMake, ALSA headers
 HELP_test-deps = as deps, and the test libraries (GoogleTest, libvterm)
@@ -320,13 +320,14 @@ test-tarball: deps
 	scripts/test-tarball.sh $(JOBS)
 
 # The README's two commands on a fresh Debian system of RELEASE, built with mmdebstrap
-# from this machine's mirror and removed after; as root. Downloads about 1 GB, so it is
-# not part of `make test`.
+# from this machine's mirror and removed after; as root. FRESH_USER: who runs them there, root
+# (in /root) or user (an ordinary user with sudo). Downloads about 1 GB, so it is not part of `make test`.
 RELEASE ?= trixie
+FRESH_USER ?= root
 FRESH_PACKAGES = mmdebstrap git
 test-fresh:
 	@scripts/install-deps.sh $(FRESH_PACKAGES)
-	JOBS=$(JOBS) scripts/test-fresh.sh $(RELEASE)
+	JOBS=$(JOBS) FRESH_USER=$(FRESH_USER) scripts/test-fresh.sh $(RELEASE)
 
 # The layout of the C and C++ files against .clang-format, the tracked and the new ones
 # that .gitignore does not exclude (build folders, node_modules); changes nothing.

@@ -3,16 +3,22 @@
 # SPDX-License-Identifier: MIT
 # Checks the README's promise on a fresh Debian system: builds one of RELEASE with
 # mmdebstrap from the host's Debian mirror, clones HEAD into it, runs `make run`
-# (in a pseudo-terminal, 60 answers and Enter typed) and `make test` there as a
-# user with sudo whose home is private (0700), in no locale (none is set), prints each
+# (in a pseudo-terminal, 60 answers and Enter typed) and `make test` there as
+# FRESH_USER: root (as in a container) or user, an ordinary user with sudo; either's
+# home is private (0700). In no locale (none is set); prints each
 # command's result and time, fails when they leave a service enabled or running that
 # the system did not have, and removes the system. JOBS (all cores) goes on to make.
-# Usage (as root): scripts/test-fresh.sh RELEASE
+# Usage (as root): [FRESH_USER=root|user] scripts/test-fresh.sh RELEASE
 set -euo pipefail
 
-fresh_user=user
+fresh_user=${FRESH_USER:-root}
+case $fresh_user in
+    root) fresh_home=/root ;;
+    user) fresh_home=/home/user ;;
+    *) echo "test-fresh: FRESH_USER is root or user, not $fresh_user" >&2; exit 2 ;;
+esac
 jobs=${JOBS:-$(nproc)}
-project_dir=/home/$fresh_user/tuperalomina
+project_dir=$fresh_home/tuperalomina
 
 say() { echo "test-fresh: $*"; }
 
@@ -80,9 +86,9 @@ as_user() {
         pivot_root . .host
         umount -l /.host
         rmdir /.host
-        exec runuser -u "$2" -- env -i HOME="/home/$2" USER="$2" LOGNAME="$2" SHELL=/bin/bash JOBS="$5" \
+        exec runuser -u "$2" -- env -i HOME="$6" USER="$2" LOGNAME="$2" SHELL=/bin/bash JOBS="$5" \
             TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-            bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2" "$jobs"
+            bash -c "cd $3 && $4"' sh "$1" "$fresh_user" "$project_dir" "$2" "$jobs" "$fresh_home"
 }
 
 # The services the system starts at boot (systemd's services and sockets wanted by a
@@ -160,9 +166,11 @@ in_namespace() {
     say "system built in $((SECONDS - started)) s"
 
     mount_system "$root"
-    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$fresh_user"
-    chmod 0700 "$root/home/$fresh_user"
-    echo "$fresh_user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$fresh_user"
+    if [ "$fresh_user" != root ]; then
+        chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$fresh_user"
+        echo "$fresh_user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$fresh_user"
+    fi
+    chmod 0700 "$root$fresh_home"
     git clone --quiet --no-checkout "$repo" "$root$project_dir"
     git -C "$root$project_dir" checkout --quiet --detach "$commit"
     chroot "$root" chown -R "$fresh_user:$fresh_user" "$project_dir"
