@@ -54,9 +54,10 @@ NGINX_TEST_PACKAGES = nginx
 BENCH_PACKAGES = strace
 SERVE_PORT ?= 8000
 # For `make windows` and its tests: mingw-w64's g++ with posix threads, Info-ZIP's zip
-# (it can leave out the times and owner that make two zips differ), and wine to run the programs.
+# (it can leave out the times and owner that make two zips differ); for their tests, wine to run
+# the programs and Info-ZIP's unzip, whose zipinfo reads the zip's modes and times.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix zip
-WINE_PACKAGES = wine wine64
+WINE_PACKAGES = wine wine64 unzip
 # For `make format-check`: clang-format, on the files git tracks. For `make lint`: Node.js for ESLint.
 FORMAT_PACKAGES = clang-format git
 LINT_PACKAGES = nodejs

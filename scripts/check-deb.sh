@@ -40,8 +40,18 @@ for entry in "${entries[@]}"; do
     [ "$(entry_value "$entry" Terminal)" = true ] || fail "$name: Terminal is not true; the quiz needs a terminal"
     program=$(entry_value "$entry" Exec)
     program=${program%% *}
-    [ -x "$root/usr/games/$program" ] || fail "$name: Exec names $program, which is not in /usr/games"
+    if [ -z "$program" ] || [ ! -f "$root/usr/games/$program" ] || [ ! -x "$root/usr/games/$program" ]; then
+        fail "$name: Exec names '$program', which is not a program in /usr/games"
+    fi
+    icon=$(entry_value "$entry" Icon)
+    compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.*" >/dev/null ||
+        fail "$name: Icon names '$icon', which the package installs in no size; the menu shows none"
+    [[ ";$(entry_value "$entry" Categories)" == *";Game;"* ]] || fail "$name: not in the menu's games (Categories)"
+    # The quiz is in Finnish: a Finnish desktop describes it and finds it by Finnish words.
+    for key in GenericName Comment Keywords; do
+        [ -n "$(entry_value "$entry" "${key}[fi]")" ] || fail "$name: no ${key}[fi]; a Finnish desktop shows the English one"
+    done
 done
 
-[ "$failed" -eq 0 ] && echo "check-deb: $(basename "$package"): every link resolves, the menu entry opens a terminal"
+[ "$failed" -eq 0 ] && echo "check-deb: $(basename "$package"): every link resolves, the menu entry opens a terminal among the games, with its icon, in Finnish too"
 exit "$failed"

@@ -66,6 +66,9 @@ class Folder:
     files: list
     tests: list = field(default_factory=list)
     builds: tuple = ("build",)
+    # The builds made again from nothing for each mutant: for a build file whose mutant they would
+    # not see otherwise (a cached find_program, an output left by the build before).
+    fresh: tuple = ()
 
 
 def folder_table():
@@ -78,7 +81,7 @@ def folder_table():
                     ("build", "build-windows")),
              # The Windows zip, checked by its test in the dev build.
              Folder("cmake/windows_zip.cmake", "lines", ["cmake/windows_zip.cmake"],
-                    CTEST + ["-R", "windows_zip"], ("build", "build-windows")),
+                    CTEST + ["-R", "windows_zip"], ("build", "build-windows"), fresh=("build-windows",)),
              # The tests by their files' names (a shell's patterns), so that a new file of them is run too.
              Folder("web/server", "js", ["web/server/serve.mjs"],
                     [f"{node_units}/serve*.test.mjs", f"{node_units}/nginx*.test.mjs"]),
@@ -278,14 +281,8 @@ class Slot:
 
     def configure(self, builds):
         for build in builds:
-            folder = self.dir / build
-            if (folder / "CMakeCache.txt").exists():
-                continue
-            preset = {"build": "dev", "build-windows": "windows", "build-web": "web"}[build]
-            extra = []
-            if build == "build":
-                extra = [f"-DWINDOWS_BIN_DIR={self.dir / 'build-windows/bin'}"]
-            run_quietly(["cmake", "--preset", preset, "-S", str(self.src), "-B", str(folder)] + extra, self.src)
+            if not (self.dir / build / "CMakeCache.txt").exists():
+                run_quietly(configure_command(self, build), self.src)
 
     def run(self, command, limit, env=None, log=None):
         """Runs a command in its own process group; True when it passed, False when it failed,
@@ -318,8 +315,19 @@ def run_quietly(command, cwd):
         sys.exit(f"mutate: {' '.join(map(str, command))} failed:\n{result.stdout}{result.stderr}")
 
 
+def configure_command(slot, build):
+    preset = {"build": "dev", "build-windows": "windows", "build-web": "web"}[build]
+    extra = [f"-DWINDOWS_BIN_DIR={slot.dir / 'build-windows/bin'}"] if build == "build" else []
+    return ["cmake", "--preset", preset, "-S", str(slot.src), "-B", str(slot.dir / build)] + extra
+
+
 def build_commands(slot, folder):
-    return [["cmake", "--build", str(slot.dir / build), "-j", "2"] for build in folder.builds]
+    commands = []
+    for build in folder.builds:
+        if build in folder.fresh:
+            commands += [["cmake", "-E", "rm", "-rf", str(slot.dir / build)], configure_command(slot, build)]
+        commands.append(["cmake", "--build", str(slot.dir / build), "-j", "2"])
+    return commands
 
 
 def test_environment(slot):
@@ -521,7 +529,8 @@ def read_equivalents():
 
 def report(results, equivalents, started, name, jobs):
     out = []
-    out.append(f"{'folder':24} {'made':>5} {'killed':>6} {'survived':>8} {'timed out':>9} "
+    width = max([24] + [len(folder.path) for folder, _, _ in results])
+    out.append(f"{'folder':{width}} {'made':>5} {'killed':>6} {'survived':>8} {'timed out':>9} "
                f"{'equivalent':>10} {'not built':>9} {'score':>6} {'of all':>6}")
     survivors = []
     full_run_seconds = 0.0
@@ -539,7 +548,7 @@ def report(results, equivalents, started, name, jobs):
         made = counts["killed"] + counts["survived"] + counts["timed out"] + counts["equivalent"]
         caught = counts["killed"] + counts["timed out"]
         score = f"{100 * caught / (made - counts['equivalent']):.0f} %" if made > counts["equivalent"] else "-"
-        out.append(f"{folder.path:24} {made:5} {counts['killed']:6} {counts['survived']:8} {counts['timed out']:9} "
+        out.append(f"{folder.path:{width}} {made:5} {counts['killed']:6} {counts['survived']:8} {counts['timed out']:9} "
                    f"{counts['equivalent']:10} {counts['not built']:9} {score:>6} {all_count:6}")
     out.append(f"\n{time.monotonic() - started:.0f} s in all. Score: killed and timed out, of those made that are "
                f"not equivalent; not built: the mutant did not compile, not counted; of all: the folder's mutants.")

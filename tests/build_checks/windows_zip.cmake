@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 # SPDX-License-Identifier: MIT
 # The Windows zip holds its folder with each program, LICENSE.txt and
-# README.txt, and nothing else; the two texts with CRLF line ends, for
-# Notepad before Windows 10 1809. Run with -DZIP=... -DFOLDER=... -DPROGRAMS=a;b;...
-# -DWORK_DIR=... (emptied and used to unpack).
+# README.txt, and nothing else, each of mode 0644 and all of one time; the two
+# texts with CRLF line ends, for Notepad before Windows 10 1809. Run with
+# -DZIP=... -DZIPINFO=... -DFOLDER=... -DPROGRAMS=a;b;... -DWORK_DIR=... (emptied and used to unpack).
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
 if(NOT listed EQUAL 0)
     message(FATAL_ERROR "${ZIP}: cannot be read")
@@ -17,6 +17,24 @@ endforeach()
 list(APPEND expected ${FOLDER}/LICENSE.txt ${FOLDER}/README.txt)
 if(NOT entries STREQUAL expected)
     message(FATAL_ERROR "${ZIP} holds\n  ${entries}\nnot\n  ${expected}")
+endif()
+
+# Each entry readable by all and not executable, whatever the builder's umask, and all of
+# one time, the release's, whenever each was built: the same zip from every build of a commit.
+execute_process(COMMAND ${ZIPINFO} -T ${ZIP} OUTPUT_VARIABLE details COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "\n[^\n]* [0-9]+\\.[0-9]+ ${FOLDER}/[^\n]*" entry_lines "${details}")
+set(times)
+foreach(entry_line IN LISTS entry_lines)
+    if(NOT entry_line MATCHES "^\n-rw-r--r-- ")
+        message(FATAL_ERROR "${ZIP}: an entry not of mode 0644:${entry_line}")
+    endif()
+    string(REGEX REPLACE ".* ([0-9]+\\.[0-9]+) ${FOLDER}/.*" "\\1" time "${entry_line}")
+    list(APPEND times ${time})
+endforeach()
+list(REMOVE_DUPLICATES times)
+list(LENGTH times time_count)
+if(NOT time_count EQUAL 1)
+    message(FATAL_ERROR "${ZIP}: its entries are of ${time_count} times (${times}), not the release's alone")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
