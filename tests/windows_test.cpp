@@ -95,7 +95,10 @@ TEST(WindowsQuiz, YouSuckBlinksOnAndOff) {
 
 // A console whose buffer keeps many more rows than its window, as conhost's
 // 9001: the verdicts in the window blink however many went out of it. Read in
-// the console itself through the probe, the window far down the buffer.
+// the console itself through the probe, the window far down the buffer (past
+// row 360: from the 31st verdict on), and never through the pseudo-terminal,
+// whose copy of a window moving down so tall a buffer wine redraws with rows
+// out of place when it is slow.
 TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
     const TempDirectory directory("windows-tall-console");
     const std::filesystem::path log_path = directory.path() / "verdicts.log";
@@ -104,7 +107,6 @@ TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
         wine_environment());
     wait_for_question(quiz, "3) Ateenassa");
     quiz.type(wrong_answers().substr(0, 35));
-    ASSERT_TRUE(quiz.wait_for_text("Kysymys 36", wine_limit)) << quiz.screen().screen_text();
     // A line of the log: "top ROW:" and " ROW=ATTRIBUTE" for each verdict in the window.
     const auto window_seen_in = [&](const std::string& attribute) {
         std::istringstream log(read_file(log_path));
@@ -118,7 +120,7 @@ TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
             for (std::string verdict; fields >> verdict; ++verdicts) {
                 all = all && verdict.substr(verdict.find('=') + 1) == attribute;
             }
-            if (top > 300 && verdicts >= 2 && all) {
+            if (top > 360 && verdicts >= 2 && all) {
                 return true;
             }
         }
