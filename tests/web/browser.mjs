@@ -98,6 +98,8 @@ async function startPuppeteer(which, settings, chromiumArgs) {
     async newPage({ viewport, initScript } = {}) {
       const context = await browser.createBrowserContext();
       const driven = await context.newPage();
+      // Puppeteer's own waits (a navigation, a selector) at the tests' limit, not its 30 s.
+      driven.setDefaultTimeout(stateLimitMs);
       const errors = [];
       // Firefox also reports what the page's content policy blocks: that is the policy at work, not a script failing.
       driven.on("pageerror", (error) => /^Content-Security-Policy: /.test(error.message) || errors.push(error.message));
