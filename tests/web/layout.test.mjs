@@ -31,8 +31,10 @@ const noLiveMotion = `${engine} takes less motion at launch only, which the test
 // The smallest font the screen takes (web/screen.mjs), legible in any window.
 const smallestFontSizePx = 10;
 
-// The boxes of the screen, its frame and the touch keys, the page's width, the font size, and whether the hint to turn or widen shows.
-function layout(page) {
+// The boxes of the screen, its frame and the touch keys, the page's width, the font size, and whether the hint to turn or widen shows;
+// once the page's own font is in the screen, whose cells the page fits then (a fallback's are taller).
+async function layout(page) {
+  await waitUntil(page, () => window.tuperalomina.terminal.options.fontFamily.startsWith('"CP437 DejaVu Sans Mono"'));
   return page.evaluate(() => {
     const box = (selector) => {
       const { left, top, right, bottom, width, height } = document.querySelector(selector).getBoundingClientRect();
