@@ -35,9 +35,9 @@ const files = writeSmallSite(site, { "icon.png": "PNG" });
 openToAll(site);
 const builtSite = process.env.SITE_DIR && copyForAll(process.env.SITE_DIR, join(root, "built-site"));
 
-function get(url, path, headers = {}) {
+function get(url, path, headers = {}, localAddress = undefined) {
   return new Promise((resolve, reject) => {
-    const outgoing = request(new URL(path, url), { headers, agent: false }, (response) => {
+    const outgoing = request(new URL(path, url), { headers, agent: false, localAddress }, (response) => {
       const chunks = [];
       response.on("data", (chunk) => chunks.push(chunk));
       response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
@@ -176,7 +176,7 @@ for (const [what, siteDir] of [["a small site", site], ["the built site", builtS
 // A site with what it must not serve: files of other types, and links, out of it and in it.
 // Beside it, where no request may reach: a folder and a file that the links point at.
 const refusingSite = join(root, "refusing-site");
-writeSmallSite(refusingSite, { "notes.txt": "no type", "sub/index.html": "<p>sub</p>" });
+writeSmallSite(refusingSite, { "notes.txt": "no type", "sub/index.html": "<p>sub</p>", "scripts/app.js": "" });
 mkdirSync(join(root, "outside"));
 writeFileSync(join(root, "outside", "passwd.html"), "secret");
 writeFileSync(join(root, "secret.js"), "secret");
@@ -202,6 +202,12 @@ describe("The site's nginx block in Debian's nginx, what it refuses", () => {
     for (const path of ["/", "/sub/", "/app.js"]) {
       assert.equal((await get(nginx.url, path)).status, 200, path);
     }
+  });
+
+  test("a folder without index.html: 404 with the headers, as from serve.mjs", { timeout }, async () => {
+    const response = await get(nginx.url, "/scripts/");
+    assert.equal(response.status, 404);
+    assertSecurityHeaders(response, "a folder without index.html");
   });
 });
 
@@ -274,6 +280,82 @@ describe("The site's nginx block in Debian's nginx, against slow clients", () =>
       }
     } finally {
       attack.end();
+    }
+  });
+});
+
+// A site with a file larger than the kernel holds for a connection that takes none of it
+// (some 4 MiB on loopback), so that nginx waits on a client that stops reading.
+const slowSite = join(root, "slow-site");
+writeSmallSite(slowSite, { "big.js": Buffer.alloc(16 << 20, "/") });
+openToAll(slowSite);
+
+// Whether the kernel still has the connection from `localPort` to `remotePort`, both on
+// 127.0.0.1: one that nginx resets is gone, though its socket here takes nothing.
+function connectionOpen(localPort, remotePort) {
+  const address = (port) => `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  return readFileSync("/proc/net/tcp", "utf8").includes(`${address(localPort)} ${address(remotePort)}`);
+}
+
+// Until it is gone, or the test that waits has ended (`signal`).
+async function untilClosed(localPort, remotePort, signal) {
+  while (connectionOpen(localPort, remotePort) && !signal.aborted) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// A GET of `path` on a connection of its own from `localAddress`, answered with the response
+// once its headers are in, which is then left unread.
+function stalledGet(url, path, localAddress) {
+  return new Promise((resolve, reject) => {
+    const outgoing = request(new URL(path, url), { agent: false, localAddress }, (response) => {
+      response.pause();
+      resolve(response);
+    });
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+}
+
+// Each let go after the block's own timeout, well before nginx's (60 s to send, 75 s idle), in
+// the same limit.
+describe("The site's nginx block in Debian's nginx, slow clients let go", { concurrency: true }, () => {
+  let nginx;
+  before(async () => (nginx = await startNginx(slowSite)));
+  after(() => nginx?.stop());
+
+  test("one that stops taking its answer is reset at the send timeout", { timeout: 40_000 }, async (t) => {
+    const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+    socket.pause();
+    socket.on("error", () => {});
+    await once(socket, "connect");
+    socket.write("GET /big.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    try {
+      await untilClosed(socket.localPort, socket.remotePort, t.signal);
+    } finally {
+      socket.destroy();
+    }
+  });
+
+  test("an idle kept-alive one is closed at the keep-alive timeout", { timeout: 40_000 }, async () => {
+    const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+    socket.on("error", () => {});
+    socket.resume();
+    socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    await once(socket, "close");
+  });
+
+  // A browser opens six connections to a host; 64 downloads at once are the most one address gets.
+  test("the 65th download at once from one address gets 503 with the headers, a client from another 200", { timeout }, async () => {
+    const downloads = await Promise.all(Array.from({ length: 64 }, () => stalledGet(nginx.url, "/big.js", "127.0.0.3")));
+    try {
+      assert.deepEqual(new Set(downloads.map((response) => response.statusCode)), new Set([200]));
+      const refused = await get(nginx.url, "/index.html", {}, "127.0.0.3");
+      assert.equal(refused.status, 503);
+      assertSecurityHeaders(refused, "503");
+      assert.equal((await get(nginx.url, "/index.html")).status, 200);
+    } finally {
+      downloads.forEach((response) => response.destroy());
     }
   });
 });
