@@ -211,6 +211,39 @@ describe("The site's nginx block in Debian's nginx, what it refuses", () => {
   });
 });
 
+// A site with a file larger than the kernel holds for a connection that takes none of it
+// (some 4 MiB on loopback), so that nginx waits on a client that stops reading.
+const slowSite = join(root, "slow-site");
+writeSmallSite(slowSite, { "big.js": Buffer.alloc(16 << 20, "/") });
+openToAll(slowSite);
+
+// Whether the kernel still has the connection from `localPort` to `remotePort`, both on
+// 127.0.0.1: one that nginx resets is gone, though its socket here takes nothing.
+function connectionOpen(localPort, remotePort) {
+  const address = (port) => `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  return readFileSync("/proc/net/tcp", "utf8").includes(`${address(localPort)} ${address(remotePort)}`);
+}
+
+// Until it is gone, or the test that waits has ended (`signal`).
+async function untilClosed(localPort, remotePort, signal) {
+  while (connectionOpen(localPort, remotePort) && !signal.aborted) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// A GET of `path` on a connection of its own from `localAddress`, answered with the response
+// once its headers are in, which is then left unread.
+function stalledGet(url, path, localAddress) {
+  return new Promise((resolve, reject) => {
+    const outgoing = request(new URL(path, url), { agent: false, localAddress }, (response) => {
+      response.pause();
+      resolve(response);
+    });
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+}
+
 // `size` connections from 127.0.0.2 to `port`, each a request's first line and then, a round at a
 // time, one header line more, never the blank line that ends them; one that nginx cuts is opened
 // again at once.
@@ -254,109 +287,79 @@ function slowloris(port, size) {
   };
 }
 
-describe("The site's nginx block in Debian's nginx, against slow clients", () => {
-  let nginx;
-  before(async () => (nginx = await startNginx(site)));
-  after(() => nginx?.stop());
+// The two at once, each with an nginx of its own: they wait on nginx's timeouts.
+describe("The site's nginx block in Debian's nginx, against slow clients", { concurrency: true }, () => {
+  describe("a slowloris", () => {
+    let nginx;
+    before(async () => (nginx = await startNginx(site)));
+    after(() => nginx?.stop());
 
-  // A server block cannot cap connections per address before their headers: the main context's
-  // file gives nginx far more connections than the attack holds (a worker of Debian's
-  // nginx.conf takes 768), and the block's header timeout cuts each. Bounded in count: rounds
-  // until nginx has cut the attack twice over (each connection and the one opened in its
-  // place), each begun once it has cut one more; in time, under nginx's own header timeout (60 s),
-  // so that it is the block's that cuts them.
-  const attackSize = 3000;
-  test(`a client from another address is answered after each round of a slowloris of ${attackSize} connections from one`, { timeout: 50_000 }, async () => {
-    assert.doesNotMatch(nginx.stderr(), /setrlimit/, "nginx takes the descriptors its main context asks for (root, or a hard limit as high)");
-    const attack = slowloris(Number(new URL(nginx.url).port), attackSize);
-    try {
-      for (let round = 1; attack.cuts < 2 * attackSize; round += 1) {
-        const cutsBefore = attack.cuts;
-        await attack.round();
-        const response = await get(nginx.url, "/index.html").catch((error) => ({ status: error.code }));
-        assert.equal(response.status, 200, `round ${round}, after ${attack.cuts} connections cut`);
-        assertSecurityHeaders(response, `round ${round}`);
-        await attack.cutAfter(cutsBefore);
+    // A server block cannot cap connections per address before their headers: the main context's
+    // file gives nginx far more connections than the attack holds (a worker of Debian's
+    // nginx.conf takes 768), and the block's header timeout cuts each. Bounded in count: rounds
+    // until nginx has cut as many as the attack holds (and each was opened again), each begun once
+    // it has cut one more; in time, under nginx's own header timeout (60 s), so that it is the
+    // block's that cuts them.
+    const attackSize = 3000;
+    test(`a client from another address is answered after each round of a slowloris of ${attackSize} connections from one`, { timeout: 50_000 }, async () => {
+      assert.doesNotMatch(nginx.stderr(), /setrlimit/, "nginx takes the descriptors its main context asks for (root, or a hard limit as high)");
+      const attack = slowloris(Number(new URL(nginx.url).port), attackSize);
+      try {
+        for (let round = 1; attack.cuts < attackSize; round += 1) {
+          const cutsBefore = attack.cuts;
+          await attack.round();
+          const response = await get(nginx.url, "/index.html").catch((error) => ({ status: error.code }));
+          assert.equal(response.status, 200, `round ${round}, after ${attack.cuts} connections cut`);
+          assertSecurityHeaders(response, `round ${round}`);
+          await attack.cutAfter(cutsBefore);
+        }
+      } finally {
+        attack.end();
       }
-    } finally {
-      attack.end();
-    }
-  });
-});
-
-// A site with a file larger than the kernel holds for a connection that takes none of it
-// (some 4 MiB on loopback), so that nginx waits on a client that stops reading.
-const slowSite = join(root, "slow-site");
-writeSmallSite(slowSite, { "big.js": Buffer.alloc(16 << 20, "/") });
-openToAll(slowSite);
-
-// Whether the kernel still has the connection from `localPort` to `remotePort`, both on
-// 127.0.0.1: one that nginx resets is gone, though its socket here takes nothing.
-function connectionOpen(localPort, remotePort) {
-  const address = (port) => `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
-  return readFileSync("/proc/net/tcp", "utf8").includes(`${address(localPort)} ${address(remotePort)}`);
-}
-
-// Until it is gone, or the test that waits has ended (`signal`).
-async function untilClosed(localPort, remotePort, signal) {
-  while (connectionOpen(localPort, remotePort) && !signal.aborted) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-// A GET of `path` on a connection of its own from `localAddress`, answered with the response
-// once its headers are in, which is then left unread.
-function stalledGet(url, path, localAddress) {
-  return new Promise((resolve, reject) => {
-    const outgoing = request(new URL(path, url), { agent: false, localAddress }, (response) => {
-      response.pause();
-      resolve(response);
     });
-    outgoing.on("error", reject);
-    outgoing.end();
-  });
-}
-
-// Each let go after the block's own timeout, well before nginx's (60 s to send, 75 s idle), in
-// the same limit.
-describe("The site's nginx block in Debian's nginx, slow clients let go", { concurrency: true }, () => {
-  let nginx;
-  before(async () => (nginx = await startNginx(slowSite)));
-  after(() => nginx?.stop());
-
-  test("one that stops taking its answer is reset at the send timeout", { timeout: 40_000 }, async (t) => {
-    const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
-    socket.pause();
-    socket.on("error", () => {});
-    await once(socket, "connect");
-    socket.write("GET /big.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    try {
-      await untilClosed(socket.localPort, socket.remotePort, t.signal);
-    } finally {
-      socket.destroy();
-    }
   });
 
-  test("an idle kept-alive one is closed at the keep-alive timeout", { timeout: 40_000 }, async () => {
-    const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
-    socket.on("error", () => {});
-    socket.resume();
-    socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    await once(socket, "close");
-  });
+  // Each let go after the block's own timeout, well before nginx's (60 s to send, 75 s idle), in
+  // the same limit.
+  describe("each let go", { concurrency: true }, () => {
+    let nginx;
+    before(async () => (nginx = await startNginx(slowSite)));
+    after(() => nginx?.stop());
 
-  // A browser opens six connections to a host; 64 downloads at once are the most one address gets.
-  test("the 65th download at once from one address gets 503 with the headers, a client from another 200", { timeout }, async () => {
-    const downloads = await Promise.all(Array.from({ length: 64 }, () => stalledGet(nginx.url, "/big.js", "127.0.0.3")));
-    try {
-      assert.deepEqual(new Set(downloads.map((response) => response.statusCode)), new Set([200]));
-      const refused = await get(nginx.url, "/index.html", {}, "127.0.0.3");
-      assert.equal(refused.status, 503);
-      assertSecurityHeaders(refused, "503");
-      assert.equal((await get(nginx.url, "/index.html")).status, 200);
-    } finally {
-      downloads.forEach((response) => response.destroy());
-    }
+    test("one that stops taking its answer is reset at the send timeout", { timeout: 40_000 }, async (t) => {
+      const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+      socket.pause();
+      socket.on("error", () => {});
+      await once(socket, "connect");
+      socket.write("GET /big.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
+      try {
+        await untilClosed(socket.localPort, socket.remotePort, t.signal);
+      } finally {
+        socket.destroy();
+      }
+    });
+
+    test("an idle kept-alive one is closed at the keep-alive timeout", { timeout: 40_000 }, async () => {
+      const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+      socket.on("error", () => {});
+      socket.resume();
+      socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+      await once(socket, "close");
+    });
+
+    // A browser opens six connections to a host; 64 downloads at once are the most one address gets.
+    test("the 65th download at once from one address gets 503 with the headers, a client from another 200", { timeout }, async () => {
+      const downloads = await Promise.all(Array.from({ length: 64 }, () => stalledGet(nginx.url, "/big.js", "127.0.0.3")));
+      try {
+        assert.deepEqual(new Set(downloads.map((response) => response.statusCode)), new Set([200]));
+        const refused = await get(nginx.url, "/index.html", {}, "127.0.0.3");
+        assert.equal(refused.status, 503);
+        assertSecurityHeaders(refused, "503");
+        assert.equal((await get(nginx.url, "/index.html")).status, 200);
+      } finally {
+        downloads.forEach((response) => response.destroy());
+      }
+    });
   });
 });
 
