@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // The nginx block the build writes (web/server/nginx.conf.in with the site's policy, beside
-// SITE_DIR) in Debian's nginx, on its own listen lines moved to the loopback
-// addresses and a port of the test's, with a prefix of its own: each file of a
-// small site and of the built site (SITE_DIR) with the type and headers
-// web/server/serve.mjs sends, the gzip copies, revalidation, 404's headers, IPv6,
-// the links and types it refuses, and a slowloris cut off.
+// SITE_DIR) in Debian's nginx, with the main context's settings the build writes beside it
+// (web/server/nginx-main.conf) in place of the events block, as docs/web.md tells a host,
+// on the block's own listen lines moved to the loopback addresses and a port of the
+// test's, with a prefix of its own: each file of a small site and of the built site
+// (SITE_DIR) with the type and headers web/server/serve.mjs sends, the gzip copies,
+// revalidation, 404's headers, IPv6, the links and types it refuses, and a client
+// answered through a slowloris.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -21,6 +23,7 @@ import { copyForAll, folderForAll, openToAll, writeSmallSite } from "./small_sit
 
 const builtConfig = join(dirname(process.env.SITE_DIR || new URL("../../../build-web/site", import.meta.url).pathname), "nginx.conf");
 const config = readFileSync(builtConfig, "utf8");
+const mainConfig = join(dirname(builtConfig), "nginx-main.conf");
 const timeout = 60_000;
 
 // Made readable by all, for nginx's workers, which run as nobody when the test runs as root;
@@ -32,9 +35,9 @@ const files = writeSmallSite(site, { "icon.png": "PNG" });
 openToAll(site);
 const builtSite = process.env.SITE_DIR && copyForAll(process.env.SITE_DIR, join(root, "built-site"));
 
-function get(url, path, headers = {}) {
+function get(url, path, headers = {}, localAddress = undefined) {
   return new Promise((resolve, reject) => {
-    const outgoing = request(new URL(path, url), { headers, agent: false }, (response) => {
+    const outgoing = request(new URL(path, url), { headers, agent: false, localAddress }, (response) => {
       const chunks = [];
       response.on("data", (chunk) => chunks.push(chunk));
       response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
@@ -57,7 +60,9 @@ async function freePort() {
 }
 
 // The server block as a host would install it, with its own root and address, in an
-// http block with Debian's nginx.conf settings that bear on it (mime.types, gzip on).
+// http block with Debian's nginx.conf settings that bear on it (mime.types, gzip on), and
+// the main context's file in place of Debian's events block. One worker (nginx's default;
+// Debian's is one a core), which takes every connection of an attack.
 // Its own listen lines, each on its family's loopback address and `port` instead of every address and 80.
 function nginxConfig(prefix, siteDir, port) {
   let serverBlock = config.replace(/^\s*root .*;$/m, `    root ${resolve(siteDir)};`);
@@ -76,7 +81,7 @@ function nginxConfig(prefix, siteDir, port) {
     process.getuid() === 0 ? "user nobody nogroup;" : "",
     `pid ${prefix}/nginx.pid;`,
     "error_log stderr;",
-    "events {}",
+    `include ${mainConfig};`,
     "http {",
     "include /etc/nginx/mime.types;",
     "default_type application/octet-stream;",
@@ -90,6 +95,9 @@ function nginxConfig(prefix, siteDir, port) {
 
 // Debian installs nginx in /usr/sbin, which a user's PATH does not name.
 const nginxEnvironment = { ...process.env, PATH: `${process.env.PATH}:/usr/sbin` };
+// Started with the descriptors systemd gives Debian's nginx.service (1024), whoever runs the
+// test: nginx has more only from the main context's file.
+const nginxCommand = ["sh", "-c", 'ulimit -S -n 1024 && exec nginx "$@"', "nginx"];
 
 // Debian's nginx over `siteDir`, answering at the address it resolves to.
 async function startNginx(siteDir) {
@@ -100,7 +108,10 @@ async function startNginx(siteDir) {
       continue;
     }
     writeFileSync(join(prefix, "nginx.conf"), nginxConfig(prefix, siteDir, port));
-    const nginx = spawn("nginx", ["-p", prefix, "-c", join(prefix, "nginx.conf"), "-e", "stderr"], { env: nginxEnvironment });
+    const [command, ...commandArguments] = nginxCommand;
+    const nginx = spawn(command, [...commandArguments, "-p", prefix, "-c", join(prefix, "nginx.conf"), "-e", "stderr"], {
+      env: nginxEnvironment,
+    });
     let stderr = "";
     nginx.stderr.on("data", (chunk) => (stderr += chunk));
     const exited = once(nginx, "exit");
@@ -110,7 +121,7 @@ async function startNginx(siteDir) {
       const answered = get(url, "/").then(() => true, () => false);
       const state = await Promise.race([answered, exited.then(() => "exited")]);
       if (state === true) {
-        return { url, url6: `http://[::1]:${port}/`, stop: () => (nginx.kill(), exited) };
+        return { url, url6: `http://[::1]:${port}/`, stderr: () => stderr, stop: () => (nginx.kill(), exited) };
       }
       if (state === "exited") {
         assert.match(stderr, /Address already in use/, `nginx did not start: ${stderr}`);
@@ -165,7 +176,7 @@ for (const [what, siteDir] of [["a small site", site], ["the built site", builtS
 // A site with what it must not serve: files of other types, and links, out of it and in it.
 // Beside it, where no request may reach: a folder and a file that the links point at.
 const refusingSite = join(root, "refusing-site");
-writeSmallSite(refusingSite, { "notes.txt": "no type", "sub/index.html": "<p>sub</p>" });
+writeSmallSite(refusingSite, { "notes.txt": "no type", "sub/index.html": "<p>sub</p>", "scripts/app.js": "" });
 mkdirSync(join(root, "outside"));
 writeFileSync(join(root, "outside", "passwd.html"), "secret");
 writeFileSync(join(root, "secret.js"), "secret");
@@ -192,29 +203,163 @@ describe("The site's nginx block in Debian's nginx, what it refuses", () => {
       assert.equal((await get(nginx.url, path)).status, 200, path);
     }
   });
+
+  test("a folder without index.html: 404 with the headers, as from serve.mjs", { timeout }, async () => {
+    const response = await get(nginx.url, "/scripts/");
+    assert.equal(response.status, 404);
+    assertSecurityHeaders(response, "a folder without index.html");
+  });
 });
 
-describe("The site's nginx block in Debian's nginx, against slow clients", () => {
-  let nginx;
-  before(async () => (nginx = await startNginx(site)));
-  after(() => nginx?.stop());
+// A site with a file larger than the kernel holds for a connection that takes none of it
+// (some 4 MiB on loopback), so that nginx waits on a client that stops reading.
+const slowSite = join(root, "slow-site");
+writeSmallSite(slowSite, { "big.js": Buffer.alloc(16 << 20, "/") });
+openToAll(slowSite);
 
-  // nginx takes no more connections than its worker_connections (512 here, 768 a worker
-  // in Debian's nginx.conf) and a server block cannot cap them per address before their
-  // headers: what the block bounds is how long a slow client holds one. Bounded in count:
-  // 3000 connections that each send a request's first line and never the rest.
-  test("a slowloris of 3000 connections from one address is cut off by the header timeout, and a client from another is answered", { timeout }, async () => {
-    const { port } = new URL(nginx.url);
-    const attack = Array.from({ length: 3000 }, () => {
-      const socket = connect({ port: Number(port), host: "127.0.0.1", localAddress: "127.0.0.2" });
-      socket.on("error", () => {});
-      socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n");
-      return new Promise((resolve) => socket.once("close", resolve));
+// Whether the kernel still has the connection from `localPort` to `remotePort`, both on
+// 127.0.0.1: one that nginx resets is gone, though its socket here takes nothing.
+function connectionOpen(localPort, remotePort) {
+  const address = (port) => `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  return readFileSync("/proc/net/tcp", "utf8").includes(`${address(localPort)} ${address(remotePort)}`);
+}
+
+// Until it is gone, or the test that waits has ended (`signal`).
+async function untilClosed(localPort, remotePort, signal) {
+  while (connectionOpen(localPort, remotePort) && !signal.aborted) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// A GET of `path` on a connection of its own from `localAddress`, answered with the response
+// once its headers are in, which is then left unread.
+function stalledGet(url, path, localAddress) {
+  return new Promise((resolve, reject) => {
+    const outgoing = request(new URL(path, url), { agent: false, localAddress }, (response) => {
+      response.pause();
+      resolve(response);
     });
-    await Promise.all(attack);
-    const response = await get(nginx.url, "/index.html");
-    assert.equal(response.status, 200);
-    assertSecurityHeaders(response, "after the attack");
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+}
+
+// `size` connections from 127.0.0.2 to `port`, each a request's first line and then, a round at a
+// time, one header line more, never the blank line that ends them; one that nginx cuts is opened
+// again at once.
+function slowloris(port, size) {
+  let [ending, cuts, cutSeen] = [false, 0, () => {}];
+  function open(slot) {
+    const socket = connect({ port, host: "127.0.0.1", localAddress: "127.0.0.2" });
+    socket.on("error", () => {});
+    socket.on("close", () => {
+      if (!ending) {
+        cuts += 1;
+        connections[slot] = open(slot);
+        cutSeen();
+      }
+    });
+    socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n");
+    return socket;
+  }
+  const connections = Array.from({ length: size }, (_, slot) => open(slot));
+  return {
+    get cuts() {
+      return cuts;
+    },
+    // Done once every connection has sent one more line, or been cut.
+    round() {
+      const sent = (socket) =>
+        new Promise((resolve) => {
+          socket.write("X-Slow: 1\r\n", resolve);
+          socket.once("close", resolve);
+        });
+      return Promise.all(connections.map(sent));
+    },
+    // Done once nginx has cut more than `seen` connections.
+    cutAfter(seen) {
+      return cuts > seen ? Promise.resolve() : new Promise((resolve) => (cutSeen = resolve));
+    },
+    end() {
+      ending = true;
+      connections.forEach((socket) => socket.destroy());
+    },
+  };
+}
+
+// The two at once, each with an nginx of its own: they wait on nginx's timeouts.
+describe("The site's nginx block in Debian's nginx, against slow clients", { concurrency: true }, () => {
+  describe("a slowloris", () => {
+    let nginx;
+    before(async () => (nginx = await startNginx(site)));
+    after(() => nginx?.stop());
+
+    // A server block cannot cap connections per address before their headers: the main context's
+    // file gives nginx far more connections than the attack holds (a worker of Debian's
+    // nginx.conf takes 768), and the block's header timeout cuts each. Bounded in count: rounds
+    // until nginx has cut as many as the attack holds (and each was opened again), each begun once
+    // it has cut one more; in time, under nginx's own header timeout (60 s), so that it is the
+    // block's that cuts them.
+    const attackSize = 3000;
+    test(`a client from another address is answered after each round of a slowloris of ${attackSize} connections from one`, { timeout: 50_000 }, async () => {
+      assert.doesNotMatch(nginx.stderr(), /setrlimit/, "nginx takes the descriptors its main context asks for (root, or a hard limit as high)");
+      const attack = slowloris(Number(new URL(nginx.url).port), attackSize);
+      try {
+        for (let round = 1; attack.cuts < attackSize; round += 1) {
+          const cutsBefore = attack.cuts;
+          await attack.round();
+          const response = await get(nginx.url, "/index.html").catch((error) => ({ status: error.code }));
+          assert.equal(response.status, 200, `round ${round}, after ${attack.cuts} connections cut`);
+          assertSecurityHeaders(response, `round ${round}`);
+          await attack.cutAfter(cutsBefore);
+        }
+      } finally {
+        attack.end();
+      }
+    });
+  });
+
+  // Each let go after the block's own timeout, well before nginx's (60 s to send, 75 s idle), in
+  // the same limit.
+  describe("each let go", { concurrency: true }, () => {
+    let nginx;
+    before(async () => (nginx = await startNginx(slowSite)));
+    after(() => nginx?.stop());
+
+    test("one that stops taking its answer is reset at the send timeout", { timeout: 40_000 }, async (t) => {
+      const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+      socket.pause();
+      socket.on("error", () => {});
+      await once(socket, "connect");
+      socket.write("GET /big.js HTTP/1.1\r\nHost: localhost\r\n\r\n");
+      try {
+        await untilClosed(socket.localPort, socket.remotePort, t.signal);
+      } finally {
+        socket.destroy();
+      }
+    });
+
+    test("an idle kept-alive one is closed at the keep-alive timeout", { timeout: 40_000 }, async () => {
+      const socket = connect({ port: Number(new URL(nginx.url).port), host: "127.0.0.1" });
+      socket.on("error", () => {});
+      socket.resume();
+      socket.write("GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+      await once(socket, "close");
+    });
+
+    // A browser opens six connections to a host; 64 downloads at once are the most one address gets.
+    test("the 65th download at once from one address gets 503 with the headers, a client from another 200", { timeout }, async () => {
+      const downloads = await Promise.all(Array.from({ length: 64 }, () => stalledGet(nginx.url, "/big.js", "127.0.0.3")));
+      try {
+        assert.deepEqual(new Set(downloads.map((response) => response.statusCode)), new Set([200]));
+        const refused = await get(nginx.url, "/index.html", {}, "127.0.0.3");
+        assert.equal(refused.status, 503);
+        assertSecurityHeaders(refused, "503");
+        assert.equal((await get(nginx.url, "/index.html")).status, 200);
+      } finally {
+        downloads.forEach((response) => response.destroy());
+      }
+    });
   });
 });
 
