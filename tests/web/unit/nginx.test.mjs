@@ -23,7 +23,8 @@ import { copyForAll, folderForAll, openToAll, writeSmallSite } from "./small_sit
 
 const builtConfig = join(dirname(process.env.SITE_DIR || new URL("../../../build-web/site", import.meta.url).pathname), "nginx.conf");
 const config = readFileSync(builtConfig, "utf8");
-const mainConfig = join(dirname(builtConfig), "nginx-main.conf");
+// Absolute: nginx takes a relative path from its prefix.
+const mainConfig = resolve(dirname(builtConfig), "nginx-main.conf");
 const timeout = 60_000;
 
 // Made readable by all, for nginx's workers, which run as nobody when the test runs as root;
