@@ -5,8 +5,9 @@
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
 // small interface: goto(url), evaluate(fn, arg), keyboard.type/press/down/up,
 // click(selector), tap(selector), and where `can` says the driver can,
-// emulateReducedMotion() (prefers-reduced-motion) and setOffline(offline)
-// (the page's network cut off or given back); Chromium and Firefox are driven by
+// emulateReducedMotion() (prefers-reduced-motion), and setOffline(offline)
+// (the page's network cut off or given back; in WebKitGTK, of a page opened with
+// `cuttableNetwork`, by a proxy of its own); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -39,8 +40,6 @@ export const can = {
   playSound: engine !== "firefox",
   // ask for prefers-reduced-motion under an open page (elsewhere only at launch: a session's `reducedMotion`)
   changeMotionLive: engine === "chromium",
-  // cut the page's network off
-  goOffline: engine !== "webkit",
   // repeat a key that is held down: WebKitWebDriver drops a key down for a key already down, and so
   // does the X server for xdotool's; the X server's own repeat is timed
   repeatKeys: engine !== "webkit",
@@ -397,7 +396,8 @@ export function questionHeaders(lines) {
 
 // A fresh page (nothing carries over from another) with the page's errors collected.
 // `viewport`: { width, height, phone }; `initScript`: a function run first in each document (in
-// WebKitGTK, in each page of the site).
+// WebKitGTK, in each page of the site); `cuttableNetwork`: a network that setOffline can cut (in
+// WebKitGTK, through a proxy; the other engines' drivers cut any page's).
 export async function newPage(session, options = {}) {
   const page = await session.browser.newPage(options);
   session.pages?.push(page);

@@ -4,8 +4,9 @@
 // one WebDriver session (a fresh MiniBrowser) per page, spoken to over HTTP.
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { request } from "node:http";
+import { createServer as createHttpServer, request } from "node:http";
 import { createServer } from "node:net";
+import { pipeline } from "node:stream";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -97,14 +98,21 @@ function call(port, method, path, body) {
   });
 }
 
-// The driver has one session at a time, and a closed one may take a moment to go.
-async function newSession(port) {
+// The driver has one session at a time, and a closed one may take a moment to go. `proxy`: the
+// address of an HTTP proxy that all of the session's requests go through, loopback's too.
+async function newSession(port, proxy) {
   const giveUpAt = Date.now() + startLimitMs;
   for (;;) {
     try {
       return await call(port, "POST", "/session", {
         // Navigation returns at once: browser.mjs waits for the document, so nothing waits on a held file.
-        capabilities: { alwaysMatch: { pageLoadStrategy: "none", timeouts: { script: 60000 } } },
+        capabilities: {
+          alwaysMatch: {
+            pageLoadStrategy: "none",
+            timeouts: { script: 60000 },
+            ...(proxy ? { proxy: { proxyType: "manual", httpProxy: proxy } } : {}),
+          },
+        },
       });
     } catch (error) {
       if (Date.now() > giveUpAt || !/Maximum number of active sessions/.test(error.message)) {
@@ -113,6 +121,48 @@ async function newSession(port) {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
+}
+
+// A page's network that can be cut, as WebKitWebDriver cannot: an HTTP proxy on loopback that the page's
+// session goes through. Whole, it takes each request on to its address on a connection of its own, and a
+// connection refused or broken there is the page's connection broken; cut, it breaks every connection it
+// holds and each new one, as a network gone does.
+async function startNetwork() {
+  let cut = false;
+  const connections = new Set();
+  const proxy = createHttpServer((asked, answer) => {
+    const address = new URL(asked.url);
+    const onward = request(
+      { host: address.hostname, port: address.port, method: asked.method, path: address.pathname + address.search, headers: asked.headers, agent: false },
+      (answered) => {
+        answer.writeHead(answered.statusCode, answered.rawHeaders);
+        pipeline(answered, answer, (error) => error && asked.socket.destroy());
+      },
+    );
+    onward.once("error", () => asked.socket.destroy());
+    asked.pipe(onward);
+  });
+  proxy.on("connection", (connection) => {
+    if (cut) {
+      connection.destroy();
+      return;
+    }
+    connections.add(connection.once("close", () => connections.delete(connection)));
+  });
+  await new Promise((resolve, reject) => proxy.once("error", reject).listen(0, "127.0.0.1", resolve));
+  return {
+    address: `127.0.0.1:${proxy.address().port}`,
+    setCut(isCut) {
+      cut = isCut;
+      if (cut) {
+        connections.forEach((connection) => connection.destroy());
+      }
+    },
+    close() {
+      proxy.close();
+      connections.forEach((connection) => connection.destroy());
+    },
+  };
 }
 
 // xdotool on the display, with `args`.
@@ -131,8 +181,13 @@ function focusBrowserWindow(display) {
 }
 
 // A page in its own session, its window given the focus: the interface browser.mjs gives every engine.
-async function openPage(port, display, { viewport }) {
-  const { sessionId } = await newSession(port);
+// `cuttableNetwork`: the page's network goes through a proxy of its own, which setOffline cuts.
+async function openPage(port, display, { viewport, cuttableNetwork = false }) {
+  const network = cuttableNetwork ? await startNetwork() : null;
+  const { sessionId } = await newSession(port, network?.address).catch((error) => {
+    network?.close();
+    throw error;
+  });
   const session = (method, path, body) => call(port, method, `/session/${sessionId}${path}`, body);
   const keys = (actions) => session("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
   const press = (name) => [
@@ -191,7 +246,19 @@ async function openPage(port, display, { viewport }) {
       const [extraWidth, extraHeight] = await script("[outerWidth - innerWidth, outerHeight - innerHeight]");
       await session("POST", "/window/rect", { width: width + extraWidth, height: height + extraHeight });
     },
-    close: () => session("DELETE", ""),
+    async setOffline(offline) {
+      if (!network) {
+        throw new Error("a page's network is cut only where it was opened with cuttableNetwork");
+      }
+      network.setCut(offline);
+    },
+    async close() {
+      try {
+        await session("DELETE", "");
+      } finally {
+        network?.close();
+      }
+    },
   };
   if (viewport) {
     await page.setViewport(viewport);
