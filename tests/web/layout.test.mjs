@@ -26,8 +26,8 @@ const phones = useBrowser({ touch: true });
 // WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have,
 // and its driver sets no phone's viewport.
 const noPhone = `${engine} has no touch screen on Xvfb`;
-// Firefox takes the setting from a preference read at launch, WebKitGTK from GTK's settings read at launch.
-const noLiveMotion = `${engine} takes less motion at launch only, which the test below checks`;
+// WebKitGTK reads GTK's settings at launch, and would follow a change only from an XSETTINGS manager, which the X server here lacks.
+const noLiveMotion = `${engine} takes less motion at launch only (GTK's settings.ini; no XSETTINGS manager on Xvfb), which the test below checks`;
 // The smallest font the screen takes (web/screen.mjs), legible in any window.
 const smallestFontSizePx = 10;
 
@@ -222,10 +222,10 @@ describe("the page around the screen", () => {
   });
 
   const blinks = (page) => page.evaluate(() => window.tuperalomina.terminal.options.cursorBlink);
-  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", { skip: !can.changeMotionLive && noLiveMotion }, async () => {
+  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", { skip: !can.changeSettingsLive && noLiveMotion }, async () => {
     const page = await openQuiz(session);
     assert.equal(await blinks(page), true);
-    await page.emulateReducedMotion();
+    await page.setSystemSettings({ reducedMotion: true });
     await waitUntil(page, () => window.tuperalomina.terminal.options.cursorBlink === false);
   });
 
