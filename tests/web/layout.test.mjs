@@ -87,13 +87,10 @@ describe("the page around the screen", () => {
     const rowsTooHigh = phone && engine === "firefox" && height < 600 && "Firefox's rows at 10 px do not fit a phone's window under 600 px high";
     const skip = (phone && !can.phone && noPhone) || rowsTooHigh;
     const fits = narrow ? `the font at its smallest, ${smallestFontSizePx} px, and the screen scrolling sideways` : "the font as large as they allow";
-    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async (t) => {
+    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async () => {
       const page = await openQuiz(phone ? phones : session, { viewport: { width, height, phone } });
       const found = await layout(page);
-      if (found.viewport.width !== width) {
-        t.skip(`${engine}'s window is no narrower than ${found.viewport.width} px`);
-        return;
-      }
+      assert.deepEqual(found.viewport, { width, height }, "the viewport as asked");
       const within = (part, what, { across = width, down = height } = {}) =>
         assert.ok(part.left >= 0 && part.top >= 0 && part.right <= across && part.bottom <= down, `${what} at ${JSON.stringify(part)}`);
       // A desktop window that narrow, and as short, has the page scroll down to the rest of the screen and the status.

@@ -19,6 +19,8 @@ const namedKeys = {
   ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, String.fromCharCode(0xe031 + i)])),
 };
 const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+// How much MiniBrowser's Ctrl++ zooms the page in.
+const zoomStep = 1.2;
 // How long the driver may take to start, or to let a new session start after the last one closed.
 const startLimitMs = 60000;
 
@@ -206,6 +208,19 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
         return ${expression};`,
       args: [],
     });
+  // The page's zoom, and what the window has besides the page, measured before any zoom.
+  let zoom = 1;
+  let extraSize = null;
+  // Waits until the page is drawn at `zoom`: its inside as wide as the window's inside at that zoom.
+  const waitForZoom = async (expected) => {
+    const giveUpAt = Date.now() + startLimitMs;
+    while (Math.abs((await script(`(outerWidth - ${extraSize[0]}) / innerWidth`)) - expected) > 0.01) {
+      if (Date.now() > giveUpAt) {
+        throw new Error(`the page is not zoomed to ${expected}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
   const page = {
     goto: (url) => session("POST", "/url", { url }),
     evaluateScript: script,
@@ -241,10 +256,25 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
       });
     },
     scriptErrors: () => script("window.testErrors"),
-    // The window's size is set so that its inside is the viewport asked for, as near as the window allows.
+    // The window's size is set so that its inside is the viewport asked for. The window is no narrower
+    // than its toolbar (447 px): a narrower viewport is had as its user has it, by zooming the page in
+    // with Ctrl++ (MiniBrowser's steps of 1.2) until the window at its width is wide enough.
     async setViewport({ width, height }) {
-      const [extraWidth, extraHeight] = await script("[outerWidth - innerWidth, outerHeight - innerHeight]");
-      await session("POST", "/window/rect", { width: width + extraWidth, height: height + extraHeight });
+      if (extraSize === null) {
+        extraSize = await script("[outerWidth - innerWidth, outerHeight - innerHeight]");
+      }
+      for (;;) {
+        const [extraWidth, extraHeight] = extraSize;
+        const inside = (length) => Math.ceil(length * zoom - 0.01);
+        await session("POST", "/window/rect", { width: inside(width) + extraWidth, height: inside(height) + extraHeight });
+        if ((await script("innerWidth")) <= width) {
+          return;
+        }
+        await focusBrowserWindow(display);
+        await xdotool(display, ["key", "--clearmodifiers", "ctrl+plus"]);
+        zoom *= zoomStep;
+        await waitForZoom(zoom);
+      }
     },
     async setOffline(offline) {
       if (!network) {
