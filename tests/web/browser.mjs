@@ -3,7 +3,7 @@
 // The browser tests' fixture: the built site served on localhost, a browser
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
-// small interface: goto(url), evaluate(fn, arg), keyboard.type/press/down/up,
+// small interface: goto(url), evaluate(fn, arg), keyboard.type/press/hold,
 // click(selector), tap(selector), and where `can` says the driver can,
 // setSystemSettings(settings) (the system's settings below changed under the
 // open page: `reducedMotion`, `moreContrast`), and setOffline(offline)
@@ -41,9 +41,6 @@ export const can = {
   playSound: engine !== "firefox",
   // change the system's settings under an open page (setSystemSettings; elsewhere only at launch: a session's settings)
   changeSettingsLive: engine !== "webkit",
-  // repeat a key that is held down: WebKitWebDriver drops a key down for a key already down, and so
-  // does the X server for xdotool's; the X server's own repeat is timed
-  repeatKeys: engine !== "webkit",
 };
 
 // The system's settings a session's pages are opened under, each given by the means the engine has:
@@ -178,8 +175,14 @@ async function startPuppeteer(which, settings, chromiumArgs) {
               await keyboard.up(name);
             }
           },
-          down: (name) => keyboard.down(name),
-          up: (name) => keyboard.up(name),
+          // The key `name` down, `repeats` times again as held down, and up; the number of key downs.
+          async hold(name, repeats) {
+            for (let press = 0; press <= repeats; ++press) {
+              await keyboard.down(name);
+            }
+            await keyboard.up(name);
+            return repeats + 1;
+          },
         },
         click: (selector) => driven.click(selector),
         tap: (selector) => driven.tap(selector),

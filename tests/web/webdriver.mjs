@@ -221,6 +221,16 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
   };
+  // Waits until `expression` is truthy in the page.
+  const waitInPage = async (expression) => {
+    const giveUpAt = Date.now() + startLimitMs;
+    while (!(await script(expression))) {
+      if (Date.now() > giveUpAt) {
+        throw new Error(`timed out waiting for ${expression}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
   const page = {
     goto: (url) => session("POST", "/url", { url }),
     evaluateScript: script,
@@ -235,8 +245,22 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
           ...held.reverse().map((value) => ({ type: "keyUp", value })),
         ]);
       },
-      down: (name) => keys([{ type: "keyDown", value: keyValue(name) }]),
-      up: (name) => keys([{ type: "keyUp", value: keyValue(name) }]),
+      // WebKitWebDriver drops a key down for a key already down, as the X server does for xdotool's: the
+      // key `name` (a character) is held down by xdotool until the X server's own repeat has given the
+      // page `repeats` key downs more, and let go; the number of key downs the page had, by its own count.
+      async hold(name, repeats) {
+        await script(`(window.heldKey = { downs: 0, up: false },
+          addEventListener("keydown", (event) => event.key === ${JSON.stringify(name)} && ++window.heldKey.downs, { capture: true }),
+          addEventListener("keyup", (event) => event.key === ${JSON.stringify(name)} && (window.heldKey.up = true), { capture: true, once: true }))`);
+        await xdotool(display, ["keydown", name]);
+        try {
+          await waitInPage(`window.heldKey.downs > ${repeats}`);
+        } finally {
+          await xdotool(display, ["keyup", name]);
+        }
+        await waitInPage("window.heldKey.up");
+        return script("window.heldKey.downs");
+      },
     },
     async click(selector) {
       await session("POST", `/element/${await element(selector)}/click`, {});
