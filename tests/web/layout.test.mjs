@@ -23,8 +23,8 @@ import {
 const session = useBrowser();
 // Phones' pages: a touch screen, which Firefox has only from its launch.
 const phones = useBrowser({ touch: true });
-// WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have,
-// and its driver sets no phone's viewport.
+// WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have
+// (its devices are XTEST's, with no touch class).
 const noPhone = `${engine} has no touch screen on Xvfb`;
 // WebKitGTK reads GTK's settings at launch, and would follow a change only from an XSETTINGS manager, which the X server here lacks.
 const noLiveMotion = `${engine} takes less motion at launch only (GTK's settings.ini; no XSETTINGS manager on Xvfb), which the test below checks`;
@@ -82,9 +82,12 @@ describe("the page around the screen", () => {
     { name: "a small laptop", width: 1024, height: 600, phone: false, narrow: false },
     { name: "a large screen", width: 1920, height: 1080, phone: false, narrow: false },
   ]) {
-    // Firefox's cells at the smallest font are 13 px high (Chromium's 11): in a phone's window under 600 px
-    // the 25 rows, the keys and the status take more than its height, and the page scrolls down to the status.
-    const rowsTooHigh = phone && engine === "firefox" && height < 600 && "Firefox's rows at 10 px do not fit a phone's window under 600 px high";
+    // Firefox's cells at the smallest font are 13 px high (Chromium's and WebKitGTK's 11; 13.3 at a phone's
+    // device pixel ratio): in a phone's window under 600 px the 25 rows, the keys and the status take more
+    // than its height, and the page scrolls down to the status, as in a Firefox on a phone
+    // (docs/development.md).
+    const rowsTooHigh =
+      phone && engine === "firefox" && height < 600 && "Firefox's rows at 10 px are 13 px high: with the keys and the status they do not fit a phone's window under 600 px high";
     const skip = (phone && !can.phone && noPhone) || rowsTooHigh;
     const fits = narrow ? `the font at its smallest, ${smallestFontSizePx} px, and the screen scrolling sideways` : "the font as large as they allow";
     test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async () => {
