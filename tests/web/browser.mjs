@@ -4,9 +4,9 @@
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
 // small interface: goto(url), evaluate(fn, arg), keyboard.type/press/hold,
-// click(selector), tap(selector), and where `can` says the driver can,
-// setSystemSettings(settings) (the system's settings below changed under the
-// open page: `reducedMotion`, `moreContrast`), and setOffline(offline)
+// click(selector), tap(selector), setSystemSettings(settings) (the system's
+// settings below changed under the open page: `reducedMotion`, `moreContrast`,
+// put back when it closes) and setOffline(offline)
 // (the page's network cut off or given back; in WebKitGTK, of a page opened with
 // `cuttableNetwork`, by a proxy of its own); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
@@ -39,15 +39,13 @@ export const can = {
   phone: engine !== "webkit",
   // play sound on a machine without a sound device (Firefox's audio context then never runs)
   playSound: engine !== "firefox",
-  // change the system's settings under an open page (setSystemSettings; elsewhere only at launch: a session's settings)
-  changeSettingsLive: engine !== "webkit",
 };
 
 // The system's settings a session's pages are opened under, each given by the means the engine has:
 // `reducedMotion` (prefers-reduced-motion: reduce), `moreContrast` (prefers-contrast: more) and `touch`
 // (a touch screen: any-pointer: coarse and touch events). Chromium's pages get them by emulation (CDP),
-// Firefox by its preferences at launch, WebKitGTK by GTK's settings at launch (animations off, the
-// high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
+// Firefox by its preferences at launch, WebKitGTK by GTK's settings from an XSETTINGS manager (animations
+// off, the high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
 // Firefox's preferences for the settings that its pages follow also when they change under them.
 const firefoxLivePreferences = { reducedMotion: "ui.prefersReducedMotion", moreContrast: "ui.useAccessibilityTheme" };
 

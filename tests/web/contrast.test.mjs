@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { highContrastPalette, pcPalette } from "../../web/palette.mjs";
-import { can, engine, openQuiz, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { openQuiz, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -55,10 +55,7 @@ describe("the high-contrast palette", () => {
     assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
   });
 
-  // WebKitGTK takes GTK's theme at launch, and would follow a change only from an XSETTINGS manager, which the X server here lacks.
-  const noLiveChange =
-    !can.changeSettingsLive && `${engine} takes more contrast at launch only (GTK's theme; no XSETTINGS manager on Xvfb), which the test below checks`;
-  test("once the system asks for more contrast under an open page, the brighter colours", { skip: noLiveChange }, async () => {
+  test("once the system asks for more contrast under an open page, the brighter colours", async () => {
     const page = await openQuiz(session);
     assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
     await page.setSystemSettings({ moreContrast: true });

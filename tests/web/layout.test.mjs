@@ -26,8 +26,6 @@ const phones = useBrowser({ touch: true });
 // WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have
 // (its devices are XTEST's, with no touch class).
 const noPhone = `${engine} has no touch screen on Xvfb`;
-// WebKitGTK reads GTK's settings at launch, and would follow a change only from an XSETTINGS manager, which the X server here lacks.
-const noLiveMotion = `${engine} takes less motion at launch only (GTK's settings.ini; no XSETTINGS manager on Xvfb), which the test below checks`;
 // The smallest font the screen takes (web/screen.mjs), legible in any window.
 const smallestFontSizePx = 10;
 
@@ -222,7 +220,7 @@ describe("the page around the screen", () => {
   });
 
   const blinks = (page) => page.evaluate(() => window.tuperalomina.terminal.options.cursorBlink);
-  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", { skip: !can.changeSettingsLive && noLiveMotion }, async () => {
+  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", async () => {
     const page = await openQuiz(session);
     assert.equal(await blinks(page), true);
     await page.setSystemSettings({ reducedMotion: true });

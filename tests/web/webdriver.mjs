@@ -3,7 +3,7 @@
 // WebKitGTK for the browser tests: WebKitWebDriver on its own Xvfb display,
 // one WebDriver session (a fresh MiniBrowser) per page, spoken to over HTTP.
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer, request } from "node:http";
 import { createServer } from "node:net";
 import { pipeline } from "node:stream";
@@ -184,7 +184,8 @@ function focusBrowserWindow(display) {
 
 // A page in its own session, its window given the focus: the interface browser.mjs gives every engine.
 // `cuttableNetwork`: the page's network goes through a proxy of its own, which setOffline cuts.
-async function openPage(port, display, { viewport, cuttableNetwork = false }) {
+// `gtk`: GTK's settings, which setSystemSettings changes under the page and its close puts back.
+async function openPage(port, display, gtk, { viewport, cuttableNetwork = false }) {
   const network = cuttableNetwork ? await startNetwork() : null;
   const { sessionId } = await newSession(port, network?.address).catch((error) => {
     network?.close();
@@ -306,11 +307,13 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
       }
       network.setCut(offline);
     },
+    setSystemSettings: async (changes) => gtk.change(changes),
     async close() {
       try {
         await session("DELETE", "");
       } finally {
         network?.close();
+        gtk.putBack();
       }
     },
   };
@@ -321,35 +324,76 @@ async function openPage(port, display, { viewport, cuttableNetwork = false }) {
   return page;
 }
 
-// GTK's settings for the browser, in a configuration folder of their own (XDG_CONFIG_HOME): WebKitGTK
-// takes prefers-reduced-motion from gtk-enable-animations (and prefers-contrast from the theme, below).
-function gtkSettings({ reducedMotion = false }) {
+// GTK's settings for the browser as a desktop gives them, from an XSETTINGS manager on its display
+// (xsettingsd), at its start and whenever they change: WebKitGTK takes prefers-reduced-motion from
+// Gtk/EnableAnimations and prefers-contrast from the HighContrast theme. Its configuration folder
+// (XDG_CONFIG_HOME) is an empty one of its own, so that none of the user's GTK settings reach it.
+async function startGtkSettings(display, { reducedMotion = false, moreContrast = false }) {
   const folder = mkdtempSync(join(tmpdir(), "webkit-gtk-settings-"));
-  const settings = `[Settings]\ngtk-enable-animations=${reducedMotion ? "false" : "true"}\n`;
-  for (const version of ["gtk-3.0", "gtk-4.0"]) {
-    mkdirSync(join(folder, version));
-    writeFileSync(join(folder, version, "settings.ini"), settings);
-  }
-  return folder;
+  const file = join(folder, "xsettingsd.conf");
+  const launched = { reducedMotion, moreContrast };
+  const write = (settings) =>
+    writeFileSync(
+      file,
+      `Gtk/EnableAnimations ${settings.reducedMotion ? 0 : 1}\nNet/ThemeName "${settings.moreContrast ? "HighContrast" : "Adwaita"}"\n`,
+    );
+  write(launched);
+  const manager = spawn("xsettingsd", ["--config", file], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "ignore", "pipe"] });
+  // It says so once the display's settings are its own.
+  let output = "";
+  await new Promise((resolve, reject) => {
+    manager.once("error", reject);
+    manager.once("exit", () => reject(new Error(`xsettingsd ended: ${output}`)));
+    manager.stderr.setEncoding("utf8").on("data", (data) => {
+      output = (output + data).slice(-4000);
+      if (/Took ownership of selection/.test(output)) {
+        resolve();
+      }
+    });
+  });
+  let changed = false;
+  return {
+    folder,
+    // The settings `changes` over those of the launch, for the browser running.
+    change(changes) {
+      changed = true;
+      write({ ...launched, ...changes });
+      manager.kill("SIGHUP");
+    },
+    putBack() {
+      if (changed) {
+        changed = false;
+        write(launched);
+        manager.kill("SIGHUP");
+      }
+    },
+    manager,
+    close() {
+      manager.kill();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
 }
 
-// Xvfb and WebKitWebDriver, with the system's `settings` (see browser.mjs) that GTK can give; `close` ends both.
+// Xvfb, its XSETTINGS manager and WebKitWebDriver, with the system's `settings` (see browser.mjs) that GTK can give; `close` ends them.
 export async function startWebKit(settings = {}) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
-  const configHome = gtkSettings(settings);
+  const gtk = await startGtkSettings(display, settings).catch((error) => {
+    xvfb.kill();
+    throw error;
+  });
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "ignore", "pipe"],
-    // GTK's high-contrast theme gives prefers-contrast: more.
-    env: { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: configHome, ...(settings.moreContrast ? { GTK_THEME: "HighContrast" } : {}) },
+    env: { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: gtk.folder },
   });
   // The end of the driver's and browser's output, for a session that does not start.
   let output = "";
   driver.stderr.setEncoding("utf8").on("data", (data) => (output = (output + data).slice(-4000)));
   const endAll = () => {
     driver.kill();
+    gtk.close();
     xvfb.kill();
-    rmSync(configHome, { recursive: true, force: true });
   };
   // Ended with this process, also when a signal ends it.
   const endAllAndDie = (signal) => {
@@ -374,11 +418,11 @@ export async function startWebKit(settings = {}) {
   }
   return {
     newPage: (options) =>
-      openPage(port, display, options).catch((error) => {
+      openPage(port, display, gtk, options).catch((error) => {
         throw new Error(`${error.message}; the driver's last output:\n${output}`);
       }),
     async close() {
-      const ended = [driver, xvfb].map(
+      const ended = [driver, gtk.manager, xvfb].map(
         (child) => new Promise((resolve) => (child.exitCode !== null || child.signalCode ? resolve() : child.once("exit", resolve))),
       );
       process.removeListener("exit", endAll);
