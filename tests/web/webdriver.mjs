@@ -212,17 +212,7 @@ async function openPage(port, display, gtk, { viewport, cuttableNetwork = false 
   // The page's zoom, and what the window has besides the page, measured before any zoom.
   let zoom = 1;
   let extraSize = null;
-  // Waits until the page is drawn at `zoom`: its inside as wide as the window's inside at that zoom.
-  const waitForZoom = async (expected) => {
-    const giveUpAt = Date.now() + startLimitMs;
-    while (Math.abs((await script(`(outerWidth - ${extraSize[0]}) / innerWidth`)) - expected) > 0.01) {
-      if (Date.now() > giveUpAt) {
-        throw new Error(`the page is not zoomed to ${expected}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  };
-  // Waits until `expression` is truthy in the page.
+  // Waits until `expression` is truthy in the page, as long as a start may take.
   const waitInPage = async (expression) => {
     const giveUpAt = Date.now() + startLimitMs;
     while (!(await script(expression))) {
@@ -298,7 +288,8 @@ async function openPage(port, display, gtk, { viewport, cuttableNetwork = false 
         await focusBrowserWindow(display);
         await xdotool(display, ["key", "--clearmodifiers", "ctrl+plus"]);
         zoom *= zoomStep;
-        await waitForZoom(zoom);
+        // Zoomed once the page's inside is as wide as the window's inside at that zoom.
+        await waitInPage(`Math.abs((outerWidth - ${extraSize[0]}) / innerWidth - ${zoom}) < 0.01`);
       }
     },
     async setOffline(offline) {
