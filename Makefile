@@ -46,8 +46,8 @@ ICON_PACKAGES = librsvg2-bin
 SITE_DIR = $(call preset_dir,web)/site
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3-fonttools python3-brotli $(ICON_PACKAGES)
 # For `make test-web`: the browsers the tests drive, and the X server for WebKitGTK's with the
-# keyboard focus given to its window by xdotool.
-BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb xdotool
+# keyboard focus given to its window by xdotool and GTK's settings by xsettingsd.
+BROWSER_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb xdotool xsettingsd
 # For `make test-web` too: Debian's nginx, which the tests run with the nginx block the build writes.
 NGINX_TEST_PACKAGES = nginx
 # For `make bench`: strace counts the quiz's system calls.

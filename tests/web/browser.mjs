@@ -3,10 +3,12 @@
 // The browser tests' fixture: the built site served on localhost, a browser
 // engine (BROWSER: chromium, firefox or webkit) and the page's terminal read
 // back cell by cell through xterm.js's buffer. Every engine's page has the same
-// small interface: goto(url), evaluate(fn, arg), keyboard.type/press/down/up,
-// click(selector), tap(selector), and where `can` says the driver can,
-// emulateReducedMotion() (prefers-reduced-motion) and setOffline(offline)
-// (the page's network cut off or given back); Chromium and Firefox are driven by
+// small interface: goto(url), evaluate(fn, arg), keyboard.type/press/hold,
+// click(selector), tap(selector), setSystemSettings(settings) (the system's
+// settings below changed under the open page: `reducedMotion`, `moreContrast`,
+// put back when it closes) and setOffline(offline)
+// (the page's network cut off or given back; in WebKitGTK, of a page opened with
+// `cuttableNetwork`, by a proxy of its own); Chromium and Firefox are driven by
 // puppeteer-core (CDP and WebDriver BiDi), WebKitGTK by WebDriver (webdriver.mjs).
 import { execFileSync } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -37,24 +39,20 @@ export const can = {
   phone: engine !== "webkit",
   // play sound on a machine without a sound device (Firefox's audio context then never runs)
   playSound: engine !== "firefox",
-  // ask for prefers-reduced-motion under an open page (elsewhere only at launch: a session's `reducedMotion`)
-  changeMotionLive: engine === "chromium",
-  // cut the page's network off
-  goOffline: engine !== "webkit",
-  // repeat a key that is held down: WebKitWebDriver drops a key down for a key already down, and so
-  // does the X server for xdotool's; the X server's own repeat is timed
-  repeatKeys: engine !== "webkit",
 };
 
 // The system's settings a session's pages are opened under, each given by the means the engine has:
 // `reducedMotion` (prefers-reduced-motion: reduce), `moreContrast` (prefers-contrast: more) and `touch`
 // (a touch screen: any-pointer: coarse and touch events). Chromium's pages get them by emulation (CDP),
-// Firefox by its preferences at launch, WebKitGTK by GTK's settings at launch (animations off, the
-// high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
+// Firefox by its preferences at launch, WebKitGTK by GTK's settings from an XSETTINGS manager (animations
+// off, the high-contrast theme: webdriver.mjs); WebKitGTK has no touch screen on Xvfb.
+// Firefox's preferences for the settings that its pages follow also when they change under them.
+const firefoxLivePreferences = { reducedMotion: "ui.prefersReducedMotion", moreContrast: "ui.useAccessibilityTheme" };
+
 function firefoxPreferences({ reducedMotion = false, moreContrast = false, touch = false }) {
   return {
-    ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
-    ...(moreContrast ? { "ui.useAccessibilityTheme": 1 } : {}),
+    ...(reducedMotion ? { [firefoxLivePreferences.reducedMotion]: 1 } : {}),
+    ...(moreContrast ? { [firefoxLivePreferences.moreContrast]: 1 } : {}),
     // Every pointer coarse, with touch events and five touch points.
     ...(touch
       ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1, "dom.maxtouchpoints.testing.value": 5 }
@@ -79,6 +77,23 @@ function installed(program) {
   return execFileSync("sh", ["-c", `command -v ${program}`], { encoding: "utf8" }).trim();
 }
 
+// Sets Firefox's integer preferences `values` in the running browser, through its chrome (which
+// -remote-allow-system-access opens to WebDriver BiDi); a value of null puts the preference back to its default.
+async function setFirefoxPreferences(browser, values) {
+  const { result: tree } = await browser.connection.send("browsingContext.getTree", { maxDepth: 0, "moz:scope": "chrome" });
+  const statements = Object.entries(values).map(([name, value]) =>
+    value === null ? `Services.prefs.clearUserPref(${JSON.stringify(name)});` : `Services.prefs.setIntPref(${JSON.stringify(name)}, ${value});`,
+  );
+  const { result } = await browser.connection.send("script.evaluate", {
+    expression: statements.join("\n"),
+    target: { context: tree.contexts[0].context },
+    awaitPromise: false,
+  });
+  if (result.type === "exception") {
+    throw new Error(`Firefox's preferences ${JSON.stringify(values)}: ${result.exceptionDetails.text}`);
+  }
+}
+
 // Debian's Chromium or Firefox ESR through puppeteer-core, with the system's `settings` and
 // Chromium's own switches `chromiumArgs` besides ours; as root, Chromium needs its sandbox off.
 async function startPuppeteer(which, settings, chromiumArgs) {
@@ -92,7 +107,12 @@ async function startPuppeteer(which, settings, chromiumArgs) {
             chromiumArgs,
           ),
         })
-      : await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr"), extraPrefsFirefox: firefoxPreferences(settings) });
+      : await puppeteer.launch({
+          browser: "firefox",
+          executablePath: installed("firefox-esr"),
+          args: ["-remote-allow-system-access"],
+          extraPrefsFirefox: firefoxPreferences(settings),
+        });
   return {
     browser,
     async newPage({ viewport, initScript } = {}) {
@@ -117,9 +137,17 @@ async function startPuppeteer(which, settings, chromiumArgs) {
         await setViewport(viewport);
       }
       // Through the protocol: puppeteer's own call knows no prefers-contrast.
+      const emulateMedia = async (pageSettings) =>
+        (await driven.createCDPSession()).send("Emulation.setEmulatedMedia", { features: chromiumMedia(pageSettings) });
       if (which === "chromium" && chromiumMedia(settings).length > 0) {
-        await (await driven.createCDPSession()).send("Emulation.setEmulatedMedia", { features: chromiumMedia(settings) });
+        await emulateMedia(settings);
       }
+      // Firefox's preferences are the browser's, not the page's: those changed under it are put back as the launch gave them when it closes.
+      const changedPreferences = new Set();
+      const putBackPreferences = () =>
+        changedPreferences.size === 0
+          ? Promise.resolve()
+          : setFirefoxPreferences(browser, Object.fromEntries([...changedPreferences].map((name) => [name, firefoxPreferences(settings)[name] ?? null])));
       if (initScript) {
         await driven.evaluateOnNewDocument(initScript);
       }
@@ -147,16 +175,36 @@ async function startPuppeteer(which, settings, chromiumArgs) {
               await keyboard.up(name);
             }
           },
-          down: (name) => keyboard.down(name),
-          up: (name) => keyboard.up(name),
+          // The key `name` down, `repeats` times again as held down, and up; the number of key downs.
+          async hold(name, repeats) {
+            for (let press = 0; press <= repeats; ++press) {
+              await keyboard.down(name);
+            }
+            await keyboard.up(name);
+            return repeats + 1;
+          },
         },
         click: (selector) => driven.click(selector),
         tap: (selector) => driven.tap(selector),
         setViewport,
-        emulateReducedMotion: () => driven.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]),
+        async setSystemSettings(changed) {
+          if (which === "chromium") {
+            await emulateMedia({ ...settings, ...changed });
+            return;
+          }
+          const values = Object.entries(changed).map(([name, on]) => [firefoxLivePreferences[name], on ? 1 : 0]);
+          values.forEach(([name]) => changedPreferences.add(name));
+          await setFirefoxPreferences(browser, Object.fromEntries(values));
+        },
         setOffline: (offline) => driven.setOfflineMode(offline),
         scriptErrors: async () => errors,
-        close: () => context.close(),
+        async close() {
+          try {
+            await putBackPreferences();
+          } finally {
+            await context.close();
+          }
+        },
       };
     },
     close: () => browser.close(),
@@ -399,7 +447,8 @@ export function questionHeaders(lines) {
 
 // A fresh page (nothing carries over from another) with the page's errors collected.
 // `viewport`: { width, height, phone }; `initScript`: a function run first in each document (in
-// WebKitGTK, in each page of the site).
+// WebKitGTK, in each page of the site); `cuttableNetwork`: a network that setOffline can cut (in
+// WebKitGTK, through a proxy; the other engines' drivers cut any page's).
 export async function newPage(session, options = {}) {
   const page = await session.browser.newPage(options);
   session.pages?.push(page);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { highContrastPalette, pcPalette } from "../../web/palette.mjs";
-import { engine, openQuiz, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
+import { openQuiz, useBrowser, waitForLine, waitUntil } from "./browser.mjs";
 
 const session = useBrowser();
 
@@ -55,14 +55,10 @@ describe("the high-contrast palette", () => {
     assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
   });
 
-  // Firefox takes the setting from a preference read at launch, WebKitGTK from GTK's theme at launch.
-  const noLiveChange = engine !== "chromium" && `${engine} takes more contrast at launch only, which the test below checks`;
-  test("once the system asks for more contrast under an open page, the brighter colours", { skip: noLiveChange }, async () => {
+  test("once the system asks for more contrast under an open page, the brighter colours", async () => {
     const page = await openQuiz(session);
     assert.deepEqual(await drawnIn(page, pcPalette), expected(pcPalette, false));
-    // Through the protocol: puppeteer's own call knows no prefers-contrast.
-    const protocol = await page.driven.createCDPSession();
-    await protocol.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-contrast", value: "more" }] });
+    await page.setSystemSettings({ moreContrast: true });
     assert.deepEqual(await drawnIn(page, highContrastPalette), expected(highContrastPalette, true));
   });
 

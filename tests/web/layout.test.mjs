@@ -23,11 +23,9 @@ import {
 const session = useBrowser();
 // Phones' pages: a touch screen, which Firefox has only from its launch.
 const phones = useBrowser({ touch: true });
-// WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have,
-// and its driver sets no phone's viewport.
+// WebKitGTK takes a touch screen (any-pointer: coarse) from a touch device of GDK's, which Xvfb cannot have
+// (its devices are XTEST's, with no touch class).
 const noPhone = `${engine} has no touch screen on Xvfb`;
-// Firefox takes the setting from a preference read at launch, WebKitGTK from GTK's settings read at launch.
-const noLiveMotion = `${engine} takes less motion at launch only, which the test below checks`;
 // The smallest font the screen takes (web/screen.mjs), legible in any window.
 const smallestFontSizePx = 10;
 
@@ -84,18 +82,18 @@ describe("the page around the screen", () => {
     { name: "a small laptop", width: 1024, height: 600, phone: false, narrow: false },
     { name: "a large screen", width: 1920, height: 1080, phone: false, narrow: false },
   ]) {
-    // Firefox's cells at the smallest font are 13 px high (Chromium's 11): in a phone's window under 600 px
-    // the 25 rows, the keys and the status take more than its height, and the page scrolls down to the status.
-    const rowsTooHigh = phone && engine === "firefox" && height < 600 && "Firefox's rows at 10 px do not fit a phone's window under 600 px high";
+    // Firefox's cells at the smallest font are 13 px high (Chromium's and WebKitGTK's 11; 13.3 at a phone's
+    // device pixel ratio): in a phone's window under 600 px the 25 rows, the keys and the status take more
+    // than its height, and the page scrolls down to the status, as in a Firefox on a phone
+    // (docs/development.md).
+    const rowsTooHigh =
+      phone && engine === "firefox" && height < 600 && "Firefox's rows at 10 px are 13 px high: with the keys and the status they do not fit a phone's window under 600 px high";
     const skip = (phone && !can.phone && noPhone) || rowsTooHigh;
     const fits = narrow ? `the font at its smallest, ${smallestFontSizePx} px, and the screen scrolling sideways` : "the font as large as they allow";
-    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async (t) => {
+    test(`on ${name} (${width}x${height}) the 80x25 screen, the keys and the status fit, ${fits}`, { skip }, async () => {
       const page = await openQuiz(phone ? phones : session, { viewport: { width, height, phone } });
       const found = await layout(page);
-      if (found.viewport.width !== width) {
-        t.skip(`${engine}'s window is no narrower than ${found.viewport.width} px`);
-        return;
-      }
+      assert.deepEqual(found.viewport, { width, height }, "the viewport as asked");
       const within = (part, what, { across = width, down = height } = {}) =>
         assert.ok(part.left >= 0 && part.top >= 0 && part.right <= across && part.bottom <= down, `${what} at ${JSON.stringify(part)}`);
       // A desktop window that narrow, and as short, has the page scroll down to the rest of the screen and the status.
@@ -224,10 +222,10 @@ describe("the page around the screen", () => {
   });
 
   const blinks = (page) => page.evaluate(() => window.tuperalomina.terminal.options.cursorBlink);
-  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", { skip: !can.changeMotionLive && noLiveMotion }, async () => {
+  test("the cursor blinks, and stops blinking once less motion is asked for while the page is open", async () => {
     const page = await openQuiz(session);
     assert.equal(await blinks(page), true);
-    await page.emulateReducedMotion();
+    await page.setSystemSettings({ reducedMotion: true });
     await waitUntil(page, () => window.tuperalomina.terminal.options.cursorBlink === false);
   });
 

@@ -9,12 +9,10 @@ import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 
 import {
-  can, engine, exitCode, newPage, openQuiz, servedCopy, siteDir, siteFileName, useBrowser, waitForLine, waitUntil,
+  exitCode, newPage, openQuiz, servedCopy, siteDir, siteFileName, useBrowser, waitForLine, waitUntil,
 } from "./browser.mjs";
 
 const session = useBrowser();
-// WebKitWebDriver has no network conditions; the tests below with the server stopped or stalled cut the network there.
-const noOffline = `${engine}'s driver cannot cut the page's network off, and the server is stopped in the tests below`;
 
 // The quiz at another address of the site than the last, so that the page loads anew, at its first question.
 async function visitQuiz(page, url) {
@@ -51,8 +49,8 @@ describe("the site offline and installed", () => {
     });
   });
 
-  test("after a first visit the quiz plays with no network", { skip: !can.goOffline && noOffline }, async () => {
-    const page = await openQuiz(session);
+  test("after a first visit the quiz plays with no network", async () => {
+    const page = await openQuiz(session, { cuttableNetwork: true });
     await waitUntil(page, () => navigator.serviceWorker.controller !== null);
     await page.setOffline(true);
     try {

@@ -96,18 +96,14 @@ describe("the page", () => {
     assert.equal(questionHeaders(lines).length, 60);
   });
 
-  const noRepeat = !can.repeatKeys && `${engine}'s driver cannot hold a key down (WebKitWebDriver's and xdotool's key down tried)`;
-  test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", { skip: noRepeat }, async () => {
+  test("a key held down answers one question per repeat, as a terminal's auto-repeat does, and its release none", async () => {
     const page = await openQuiz(session);
-    // The first press and four repeats.
-    for (let press = 0; press < 5; ++press) {
-      await page.keyboard.down("1");
-    }
-    await page.keyboard.up("1");
-    await waitForLine(page, "Kysymys 6");
+    // The first press and four repeats or, where the X server repeats the key, as many as came before the release.
+    const presses = await page.keyboard.hold("1", 4);
+    await waitForLine(page, `Kysymys ${presses + 1}`);
     const lines = await screenLines(page);
-    assert.deepEqual(echoes(lines), Array(5).fill("1"));
-    assert.equal(questionHeaders(lines).length, 6, "no answer for the release");
+    assert.deepEqual(echoes(lines), Array(presses).fill("1"));
+    assert.equal(questionHeaders(lines).length, presses + 1, "no answer for the release");
   });
 
 
