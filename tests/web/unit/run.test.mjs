@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { bytesPerTurn, keyBytesAtMost, Run } from "../../../web/run.mjs";
+import { recordingContext } from "./recording_audio_context.mjs";
 
 // Node.js 18 (Debian 12's) has Event but not yet the browsers' CustomEvent,
 // with which a run tells what its program does.
@@ -41,11 +42,11 @@ function fakeTerminal() {
   };
 }
 
-function newRun(terminal = fakeTerminal()) {
+function newRun(terminal = fakeTerminal(), audioContext = null) {
   const turns = { count: 0 };
   const run = new Run("quiz", {
     terminal,
-    audioContext: () => null,
+    audioContext: () => audioContext,
     nextTurn: (task) => {
       ++turns.count;
       setImmediate(task);
@@ -128,15 +129,19 @@ test("Ctrl+C in the keys, or the break key, requests a break and drops the keys 
     (terminal) => terminal.typeText("12\x0334"),
     (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: true }),
     (terminal) => terminal.pressKey({ key: "Pause", code: "Pause", ctrlKey: true }),
+    // A laptop's own Break key (Fn+B), without Ctrl.
+    (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: false }),
   ]) {
     const { run, host, terminal } = newRun();
     terminal.typeText("5");
     press(terminal);
     assert.deepEqual([host.breakRequested(), run.keys.empty], [true, true], String(press));
   }
-  const { host, terminal } = newRun();
-  terminal.pressKey({ key: "Pause", code: "Pause", ctrlKey: false });
-  assert.equal(host.breakRequested(), false, "Pause alone is no break");
+  for (const key of [{ key: "Pause", code: "Pause", ctrlKey: false }, { key: "b", code: "KeyB", ctrlKey: true }]) {
+    const { host, terminal } = newRun();
+    terminal.pressKey(key);
+    assert.equal(host.breakRequested(), false, `Pause alone, or Ctrl with another key, is no break: ${JSON.stringify(key)}`);
+  }
 });
 
 test("a wait ends when keys come, with true, or when its time is up, with false", async () => {
@@ -162,4 +167,20 @@ test("an ended run leaves no listener on the terminal and takes no more keys", (
   assert.equal(terminal.listeners(), 0);
   terminal.typeText("1");
   assert.deepEqual([run.keys.empty, run.exitCode], [true, 0]);
+});
+
+test("the sound opens at a running context's rate and plays what the program writes on its clock; without one, no sound", () => {
+  const suspended = { ...recordingContext(48000), state: "suspended" };
+  for (const [context, rate] of [[null, 0], [suspended, 0], [recordingContext(48000), 48000]]) {
+    assert.equal(newRun(fakeTerminal(), context).host.audioOpen(), rate, String(context?.state));
+  }
+  const context = recordingContext(1000);
+  context.currentTime = 1;
+  const { run, host } = newRun(fakeTerminal(), context);
+  const playsUntil = [];
+  run.addEventListener("samples", ({ detail }) => playsUntil.push(detail.until));
+  assert.equal(host.audioOpen(), 1000);
+  host.audioWrite(Int16Array.of(16384, 0));
+  assert.deepEqual(context.started, [{ when: 1.03, samples: [0.5, 0] }]);
+  assert.deepEqual(playsUntil, [1.032]);
 });
