@@ -55,33 +55,37 @@ function newRun(terminal = fakeTerminal(), audioContext = null) {
   return { run, host: run.host(), terminal, turns };
 }
 
-// Takes keys as the terminal edge does, 256 at a time, until none come in this turn.
-function takeAll(host) {
+// Takes keys as the terminal edge does, `capacity` at a time (256 as it does), until none come in this turn.
+function takeAll(host, capacity = 256) {
   let count = 0;
-  for (let bytes = host.take(256); bytes.length > 0; bytes = host.take(256)) {
+  for (let bytes = host.take(capacity); bytes.length > 0; bytes = host.take(capacity)) {
+    assert.ok(bytes.length <= capacity, `${bytes.length} bytes for room for ${capacity}`);
     count += bytes.length;
   }
   return count;
 }
 
 test("a long paste is handed over at most one limit's worth per turn of the page", async () => {
-  const { run, host, turns } = newRun();
-  const pasted = 2 * bytesPerTurn + 1808;
-  run.type(new Uint8Array(pasted));
-  const takenPerTurn = [];
-  await new Promise((done) => {
-    const programTurn = () => {
-      takenPerTurn.push(takeAll(host));
-      if (run.keys.empty) {
-        done();
-      } else {
-        host.wait("key", -1, programTurn);
-      }
-    };
-    programTurn();
-  });
-  assert.deepEqual(takenPerTurn, [bytesPerTurn, bytesPerTurn, 1808]);
-  assert.equal(turns.count, 2, "the page had a turn between each two handovers");
+  // 1000: room that does not divide the limit.
+  for (const capacity of [256, 1000]) {
+    const { run, host, turns } = newRun();
+    const pasted = 2 * bytesPerTurn + 1808;
+    run.type(new Uint8Array(pasted));
+    const takenPerTurn = [];
+    await new Promise((done) => {
+      const programTurn = () => {
+        takenPerTurn.push(takeAll(host, capacity));
+        if (run.keys.empty) {
+          done();
+        } else {
+          host.wait("key", -1, programTurn);
+        }
+      };
+      programTurn();
+    });
+    assert.deepEqual(takenPerTurn, [bytesPerTurn, bytesPerTurn, 1808], `room for ${capacity}`);
+    assert.equal(turns.count, 2, "the page had a turn between each two handovers");
+  }
 });
 
 test("one key's bytes wake a waiting program before the key's event returns; more bytes or a break in a later turn", async () => {
@@ -89,16 +93,18 @@ test("one key's bytes wake a waiting program before the key's event returns; mor
     { input: (terminal) => terminal.typeText("1"), now: true },
     { input: (terminal) => terminal.typeText("ä"), now: true },
     { input: (terminal) => terminal.typeText("\x1b[24;6~"), now: true },
+    // One key of an emoji keyboard, eight bytes: a thumb and its skin tone.
+    { input: (terminal) => terminal.typeText("\u{1f44d}\u{1f3fd}"), now: true },
     { input: (terminal) => terminal.typeText("1".repeat(keyBytesAtMost + 1)), now: false },
     { input: (terminal) => terminal.typeText("\x03"), now: false },
     { input: (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: true }), now: false },
   ]) {
     const { host, terminal, turns } = newRun();
     let woken = false;
-    const wokenLater = new Promise((resolve) => host.wait("key", -1, () => resolve((woken = true))));
+    const wokenLater = new Promise((resolve) => host.wait("key", -1, (keysCame) => resolve(((woken = true), keysCame))));
     input(terminal);
     assert.deepEqual([woken, turns.count], now ? [true, 0] : [false, 1], String(input));
-    assert.equal(await wokenLater, true);
+    assert.equal(await wokenLater, true, "woken as by keys");
   }
 });
 
@@ -127,6 +133,7 @@ test("what the program writes in a turn reaches the terminal as one write when i
 test("Ctrl+C in the keys, or the break key, requests a break and drops the keys typed", () => {
   for (const press of [
     (terminal) => terminal.typeText("12\x0334"),
+    (terminal) => terminal.typeText("\x03"),
     (terminal) => terminal.pressKey({ key: "Cancel", code: "Pause", ctrlKey: true }),
     (terminal) => terminal.pressKey({ key: "Pause", code: "Pause", ctrlKey: true }),
     // A laptop's own Break key (Fn+B), without Ctrl.
@@ -155,18 +162,82 @@ test("a wait ends when keys come, with true, or when its time is up, with false"
     });
   assert.equal(await woken(10000, "1"), true);
   takeAll(host);
+  terminal.typeText("2");
+  assert.equal(await woken(10000), true, "keys typed before the wait");
+  takeAll(host);
+  assert.equal(await woken(0), false, "a wait of 0 ms looks and returns");
   const startedAt = performance.now();
   assert.equal(await woken(30), false);
   assert.ok(performance.now() - startedAt >= 29, "not before its time");
 });
 
-test("an ended run leaves no listener on the terminal and takes no more keys", () => {
+test("an ended run leaves no listener on the terminal and takes no more keys", async () => {
   const { run, terminal } = newRun();
+  const ends = [];
+  run.addEventListener("end", ({ detail }) => ends.push(detail.exitCode));
   assert.equal(terminal.listeners(), 2);
   run.finish(0);
   assert.equal(terminal.listeners(), 0);
   terminal.typeText("1");
-  assert.deepEqual([run.keys.empty, run.exitCode], [true, 0]);
+  run.finish(1);
+  assert.deepEqual([run.keys.empty, run.exitCode, ends, await run.ended], [true, 0, [0], 0], "the first end holds");
+});
+
+test("a program that throws ends its run with no exit code, told on the console; its exit's unwinding is no crash", async () => {
+  const errors = [];
+  const consoleError = console.error;
+  console.error = (error) => errors.push(error);
+  try {
+    for (const [thrown, exitCode, told] of [[new TypeError("broken"), null, 1], [Object.assign(new Error(), { name: "ExitStatus" }), 3, 0]]) {
+      errors.length = 0;
+      const { run, host } = newRun();
+      await new Promise((done) =>
+        host.sleep(0, () => {
+          done();
+          if (thrown.name === "ExitStatus") {
+            run.finish(3);
+          }
+          throw thrown;
+        }),
+      );
+      assert.deepEqual([await run.ended, errors.length], [exitCode, told], thrown.name);
+    }
+  } finally {
+    console.error = consoleError;
+  }
+});
+
+test("keys the program discards are not read; a turn that wrote nothing writes nothing", () => {
+  const { run, host, terminal } = newRun();
+  const writes = [];
+  run.addEventListener("write", ({ detail }) => writes.push(detail.bytes));
+  terminal.typeText("123");
+  host.discardInput();
+  assert.equal(host.take(256).length, 0);
+  host.wait("key", -1, () => {});
+  host.write(Uint8Array.of(7));
+  host.wait("key", -1, () => {});
+  host.wait("key", -1, () => {});
+  assert.deepEqual([terminal.written, writes], [[Uint8Array.of(7)], [Uint8Array.of(7)]]);
+});
+
+test("a sleep wakes the program once its time has passed, not before", async () => {
+  const { host } = newRun();
+  const startedAt = performance.now();
+  await new Promise((resolve) => host.sleep(30, resolve));
+  assert.ok(performance.now() - startedAt >= 30, "not before its time");
+});
+
+test("a drain wakes the program once the sound it wrote has played on the audio clock", async () => {
+  const context = recordingContext(1000);
+  const { host } = newRun(fakeTerminal(), context);
+  host.audioOpen();
+  host.audioWrite(new Int16Array(20));
+  let drained = false;
+  const woken = new Promise((resolve) => host.audioDrain(() => resolve((drained = true))));
+  assert.equal(drained, false, "not while it plays");
+  context.currentTime = 1;
+  await woken;
 });
 
 test("the sound opens at a running context's rate and plays what the program writes on its clock; without one, no sound", () => {
