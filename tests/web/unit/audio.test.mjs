@@ -81,3 +81,13 @@ test("chunks play one right after the other, from just ahead of the clock, and a
   context.state = "suspended";
   assert.equal(scheduler.secondsLeft(), 0, "a stopped clock plays nothing more");
 });
+
+test("a chunk due just as the clock reaches it plays then, with no gap", () => {
+  const context = recordingContext(1000);
+  const scheduler = new SampleScheduler(context);
+  context.currentTime = 1;
+  scheduler.play(Int16Array.of(0, 0));
+  context.currentTime = 1.032;
+  scheduler.play(Int16Array.of(0));
+  assert.deepEqual(context.started.map(({ when }) => when), [1.03, 1.032]);
+});
