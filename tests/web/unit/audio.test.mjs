@@ -12,8 +12,8 @@ import { recordingContext } from "./recording_audio_context.mjs";
 let loads = 0;
 const freshAudio = () => import(`${new URL("../../../web/audio.mjs", import.meta.url)}?load=${++loads}`);
 
-// A browser's AudioContext that starts in `state` and whose resume runs it, or never settles
-// where the browser keeps it suspended (no gesture yet, sound blocked for the site).
+// A browser's AudioContext that starts in `state` and whose resume runs it in a later turn, or
+// never settles where the browser keeps it suspended (no gesture yet, sound blocked for the site).
 function browserAudioContext(state, { resumes = true } = {}) {
   return class {
     constructor() {
@@ -23,7 +23,7 @@ function browserAudioContext(state, { resumes = true } = {}) {
 
     resume() {
       ++this.resumes;
-      return resumes ? Promise.resolve().then(() => (this.state = "running")) : new Promise(() => {});
+      return new Promise((resolve) => resumes && setImmediate(() => resolve((this.state = "running"))));
     }
   };
 }

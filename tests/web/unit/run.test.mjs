@@ -188,19 +188,20 @@ test("a program that throws ends its run with no exit code, told on the console;
   const consoleError = console.error;
   console.error = (error) => errors.push(error);
   try {
-    for (const [thrown, exitCode, told] of [[new TypeError("broken"), null, 1], [Object.assign(new Error(), { name: "ExitStatus" }), 3, 0]]) {
+    const exit = Object.assign(new Error(), { name: "ExitStatus" });
+    for (const [thrown, exitCode, told] of [[new TypeError("broken"), null, 1], [undefined, null, 1], [exit, 3, 0]]) {
       errors.length = 0;
       const { run, host } = newRun();
       await new Promise((done) =>
         host.sleep(0, () => {
           done();
-          if (thrown.name === "ExitStatus") {
+          if (thrown === exit) {
             run.finish(3);
           }
           throw thrown;
         }),
       );
-      assert.deepEqual([await run.ended, errors.length], [exitCode, told], thrown.name);
+      assert.deepEqual([await run.ended, errors.length], [exitCode, told], String(thrown?.name));
     }
   } finally {
     console.error = consoleError;
@@ -228,16 +229,43 @@ test("a sleep wakes the program once its time has passed, not before", async () 
   assert.ok(performance.now() - startedAt >= 30, "not before its time");
 });
 
-test("a drain wakes the program once the sound it wrote has played on the audio clock", async () => {
+// Runs `task` with the page's timers taken over by `setTimeout`, as a clock the test drives.
+function withTimers(setTimeout, task) {
+  const pageSetTimeout = globalThis.setTimeout;
+  globalThis.setTimeout = setTimeout;
+  try {
+    task();
+  } finally {
+    globalThis.setTimeout = pageSetTimeout;
+  }
+}
+
+test("a drain wakes the program once the sound it wrote has played on the audio clock, looking again when it should have", () => {
   const context = recordingContext(1000);
+  context.currentTime = 1;
   const { host } = newRun(fakeTerminal(), context);
   host.audioOpen();
+  // 20 ms of sound after the 30 ms lead.
   host.audioWrite(new Int16Array(20));
+  const looks = [];
   let drained = false;
-  const woken = new Promise((resolve) => host.audioDrain(() => resolve((drained = true))));
+  withTimers((look, ms) => looks.push({ look, ms }), () => host.audioDrain(() => (drained = true)));
   assert.equal(drained, false, "not while it plays");
-  context.currentTime = 1;
-  await woken;
+  assert.equal(looks.length, 1);
+  assert.ok(Math.abs(looks[0].ms - 50) < 1e-6, `looks again in ${looks[0].ms} ms, when the 50 ms left have played`);
+  context.currentTime = 2;
+  looks[0].look();
+  assert.equal(drained, true);
+});
+
+test("a wait with no limit is ended by keys alone, however much time passes", () => {
+  const { host, terminal } = newRun();
+  const wakes = [];
+  // Every timer's time passes at once.
+  withTimers((task) => task(), () => host.wait("key", -1, (keysCame) => wakes.push(keysCame)));
+  assert.deepEqual(wakes, []);
+  terminal.typeText("1");
+  assert.deepEqual(wakes, [true]);
 });
 
 test("the sound opens at a running context's rate and plays what the program writes on its clock; without one, no sound", () => {
