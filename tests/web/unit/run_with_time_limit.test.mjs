@@ -57,7 +57,9 @@ test("files run side by side, one fewer than the cores (at least one), and no mo
     copyFileSync(placeHolder, file);
     return file;
   });
-  const { report } = await runFiles(10, files, { PLACES: String(places), PLACES_NAME: directory, MET_DIR: met });
+  // Time for that many Node.js processes to start on a busy machine, and no more: the run takes two of it.
+  const limitSeconds = 2 + places / 2;
+  const { report } = await runFiles(limitSeconds, files, { PLACES: String(places), PLACES_NAME: directory, MET_DIR: met });
   assert.doesNotMatch(report, /more files ran at once/);
   // The last one, on its own, meets only itself, and only when there is one place.
   assert.ok(readdirSync(met).length >= places, "the first files all held their places at once");
