@@ -23,6 +23,7 @@ import json
 import os
 import random
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -452,7 +453,9 @@ def stryker_run(folder, mutants, jobs, sampled):
     config = {
         "testRunner": "command",
         # The sandbox is made readable by all, as the checkout is, for the tests that serve it as nobody.
-        "commandRunner": {"command": "chmod a+rx . && node --test " + " ".join(folder.tests)},
+        # Contained: Stryker ends a timed-out run by its tree, which misses the processes whose parent has gone.
+        "commandRunner": {"command": shlex.join(["python3", str(ROOT / "scripts/mutate/run_contained.py"), "sh", "-c",
+                                                 "chmod a+rx . && node --test " + " ".join(folder.tests)])},
         "mutate": sorted(set(mutate)),
         "coverageAnalysis": "off",
         "concurrency": jobs,

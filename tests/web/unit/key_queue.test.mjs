@@ -20,13 +20,20 @@ test("the queue hands out its bytes in order, across and within the chunks typed
   queue.take(1);
   queue.clear();
   assert.deepEqual([queue.empty, text(queue.take(5))], [true, ""]);
+  queue.push(bytes(""));
+  assert.equal(queue.empty, true, "a key that sends nothing leaves it empty");
+  queue.push(bytes("a"));
+  queue.push(bytes("bcdef"));
+  assert.deepEqual([text(queue.take(3)), text(queue.take(9))], ["abc", "def"], "a later chunk longer than the room left");
 });
 
 test("keys pressed early give what xterm.js would have sent for them", () => {
   for (const [keys, sent] of [
     [["1", "a", "ä"], "1aä"],
     [["Enter", "Backspace", "Escape", "Tab"], "\r\x7f\x1b\t"],
-    [["F1", "F4", "F5", "F10", "F12"], "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~"],
+    [["F1", "F2", "F3", "F4"], "\x1bOP\x1bOQ\x1bOR\x1bOS"],
+    [["F5", "F6", "F7", "F8"], "\x1b[15~\x1b[17~\x1b[18~\x1b[19~"],
+    [["F9", "F10", "F11", "F12"], "\x1b[20~\x1b[21~\x1b[23~\x1b[24~"],
     [["ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft"], "\x1b[A\x1b[B\x1b[C\x1b[D"],
     [["Home", "End", "Insert", "Delete", "PageUp", "PageDown"], "\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~"],
     [["Shift", "CapsLock", "Dead", "2"], "2"],
@@ -38,8 +45,8 @@ test("keys pressed early give what xterm.js would have sent for them", () => {
 test("Alt with a key of the top row and Ctrl+2 give what a PC's terminal sends, by where the key is", () => {
   const key = (code, modifiers) => ({ code, altKey: false, ctrlKey: false, metaKey: false, ...modifiers });
   for (const [event, sent] of [
-    [key("Digit1", { altKey: true }), "\x1b1"],
-    [key("Digit0", { altKey: true }), "\x1b0"],
+    // The whole top row, left to right.
+    ...[..."1234567890"].map((digit) => [key(`Digit${digit}`, { altKey: true }), `\x1b${digit}`]),
     [key("Minus", { altKey: true }), "\x1b-"],
     [key("Equal", { altKey: true }), "\x1b="],
     [key("Digit2", { ctrlKey: true }), "\x00"],

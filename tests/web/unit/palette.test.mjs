@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { highContrastPalette, pcPalette } from "../../../web/palette.mjs";
+import { followPalette, highContrastPalette, pcPalette } from "../../../web/palette.mjs";
 
 // WCAG 2's relative luminance of an sRGB colour "#rrggbb".
 function luminance(hex) {
@@ -62,6 +62,58 @@ describe("the screen's palettes", () => {
   test("the high-contrast palette keeps the 16 colours apart and the screen black", () => {
     const colours = Object.entries(highContrastPalette).filter(([name]) => !["foreground", "background", "cursor"].includes(name));
     assert.equal(new Set(colours.map(([, hex]) => hex)).size, 16, JSON.stringify(colours));
-    assert.equal(highContrastPalette.background, "#000000");
+    for (const palette of [pcPalette, highContrastPalette]) {
+      assert.deepEqual([palette.black, palette.background], ["#000000", "#000000"], "black cells as black as the screen");
+    }
   });
+});
+
+// The system's contrast setting as the browser's matchMedia gives it, which the test changes.
+function systemContrast(more) {
+  const listeners = [];
+  globalThis.matchMedia = (query) => ({
+    get matches() {
+      return query === "(prefers-contrast: more)" && more;
+    },
+    addEventListener: (type, listener) => type === "change" && listeners.push(listener),
+  });
+  return {
+    change(toMore) {
+      more = toMore;
+      listeners.forEach((listener) => listener());
+    },
+  };
+}
+
+// The page's switch: a button whose attributes and clicks the palette's code uses.
+function toggleButton() {
+  const attributes = new Map();
+  const clicks = [];
+  return {
+    setAttribute: (name, value) => attributes.set(name, value),
+    getAttribute: (name) => attributes.get(name) ?? null,
+    addEventListener: (type, listener) => type === "click" && clicks.push(listener),
+    click: () => clicks.forEach((listener) => listener()),
+  };
+}
+
+test("the palette follows the system's contrast setting until the switch is pressed, which then chooses, and says which in aria-pressed", () => {
+  for (const more of [false, true]) {
+    const system = systemContrast(more);
+    const toggle = toggleButton();
+    const applied = [];
+    followPalette(toggle, (palette) => applied.push(palette === highContrastPalette ? "high" : palette === pcPalette ? "pc" : palette));
+    const seen = () => [applied.at(-1), toggle.getAttribute("aria-pressed")];
+    assert.deepEqual(seen(), more ? ["high", "true"] : ["pc", "false"], "the system's at the start");
+    system.change(!more);
+    assert.deepEqual(seen(), more ? ["pc", "false"] : ["high", "true"], "the system's when it changes");
+    toggle.click();
+    assert.deepEqual(seen(), more ? ["high", "true"] : ["pc", "false"], "the other one when pressed");
+    system.change(more);
+    system.change(!more);
+    assert.deepEqual(seen(), more ? ["high", "true"] : ["pc", "false"], "the switch's after a press, whatever the system says");
+    toggle.click();
+    assert.deepEqual(seen(), more ? ["pc", "false"] : ["high", "true"], "back when pressed again");
+  }
+  delete globalThis.matchMedia;
 });
