@@ -3,6 +3,7 @@
 // The console service on the fake platform: when keys are judged on the
 // clock, and how a break and an exit end the program.
 #include "console/console.h"
+#include "console/edges/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,17 @@ TEST_F(Console, ReadyKeysTypedAheadComeInOrderPastOneReadsCapacity) {
     for (const Key& key : typed) {
         ASSERT_EQ(console::read_key(), key.character);
     }
+}
+
+// A read that makes more keys than it holds (a console's key record with a
+// repeat count) keeps the first ones and drops the rest, past nothing else.
+TEST(TypedInput, KeysPastItsCapacityAreDropped) {
+    console::TypedInput typed;
+    for (std::size_t i = 0; i < console::TypedInput::key_capacity + 3; ++i) {
+        typed.push_key(character(i < console::TypedInput::key_capacity ? 'a' : 'b'));
+    }
+    EXPECT_EQ(typed.key_count, console::TypedInput::key_capacity);
+    EXPECT_EQ(typed.keys.back(), character('a'));
 }
 
 TEST_F(Console, ReadLineTakesReadyKeysUpToEnter) {
