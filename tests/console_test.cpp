@@ -4,9 +4,11 @@
 // clock, and how a break and an exit end the program.
 #include "console/console.h"
 #include "console/edges/terminal.h"
+#include "console/speaker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,26 @@ TEST_F(Console, ReadLineTakesReadyKeysUpToEnter) {
     console::read_line();
     EXPECT_EQ(fake::written(), "ab\b \bc\b \b\b \bd\r\n");
     EXPECT_EQ(console::read_key(), 'x') << "the key after Enter is the next read's";
+}
+
+// A stop that comes with a key: the stop first, and the key once the program goes on.
+TEST_F(Console, AStopAtTheMomentAKeyArrivesComesFirst) {
+    fake::stop_at(at(50ms));
+    fake::type_at(at(50ms), "1");
+    console::start_console();
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(std::count_if(fake::events().begin(), fake::events().end(),
+                            [](const fake::Event& event) { return event.kind == Kind::stop; }),
+              1);
+}
+
+// A key typed while the program waited on the speaker is there at once after the wait.
+TEST_F(Console, AKeyTypedDuringADelayIsReadAtItsEnd) {
+    fake::type_at(at(10ms), "1");
+    console::start_console();
+    console::delay_ms(50);
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(elapsed(), 50ms);
 }
 
 // A break between two arrivals of keys ends the program before the second.
