@@ -42,12 +42,14 @@ TEST_F(Console, ALoneEscIsJudgedAtItsTimeoutNotBeforeNorAfter) {
         {200ms, "\x1b"},  {229ms, "[A"},  // the rest within the timeout: cursor up
         {300ms, "\x1b"},  {331ms, "x"},   // the rest too late: Esc, then x
         {400ms, "\x1b["}, {429ms, "A"},   // each wait starts anew: cursor up
+        {500ms, "\x1b"},  {530ms, "[A"},  // the rest as the timeout ends: still in time, cursor up
     };
     const struct {
         std::uint8_t key;
         std::chrono::milliseconds time;
     } expected[] = {
-        {27, 130ms}, {0, 229ms}, {72, 229ms}, {27, 330ms}, {'x', 331ms}, {0, 429ms}, {72, 429ms},
+        {27, 130ms}, {0, 229ms},  {72, 229ms}, {27, 330ms}, {'x', 331ms},
+        {0, 429ms},  {72, 429ms}, {0, 530ms},  {72, 530ms},
     };
     for (const auto& arrival : typed) {
         fake::type_at(at(arrival.time), arrival.bytes);
