@@ -62,6 +62,7 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"bright after blinking normal", {{132, "a"}, {15, "b"}}, "\x1b[31;5ma\x1b[97;25mb"},
         // The Linux console keeps the bold of a bright colour over a later normal one.
         {"a normal colour after a bright one ends the intensity", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[22;34m-"},
+        {"and after dark grey, the first bright one", {{8, "a"}, {1, "b"}}, "\x1b[90ma\x1b[22;34mb"},
         {"bright after bright needs no 22", {{15, "a"}, {10, "b"}}, "\x1b[97ma\x1b[92mb"},
         {"normal after normal needs no 22", {{2, "a"}, {1, "b"}}, "\x1b[32ma\x1b[34mb"},
         {"blink alone after a bright colour needs no 22", {{12, "a"}, {140, "b"}}, "\x1b[91ma\x1b[5mb"},
