@@ -3,9 +3,12 @@
 // The console service on the fake platform: when keys are judged on the
 // clock, and how a break and an exit end the program.
 #include "console/console.h"
+#include "console/edges/terminal.h"
+#include "console/speaker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,14 @@ TEST_F(Console, ALoneEscIsJudgedAtItsTimeoutNotBeforeNorAfter) {
         {200ms, "\x1b"},  {229ms, "[A"},  // the rest within the timeout: cursor up
         {300ms, "\x1b"},  {331ms, "x"},   // the rest too late: Esc, then x
         {400ms, "\x1b["}, {429ms, "A"},   // each wait starts anew: cursor up
+        {500ms, "\x1b"},  {530ms, "[A"},  // the rest as the timeout ends: still in time, cursor up
     };
     const struct {
         std::uint8_t key;
         std::chrono::milliseconds time;
     } expected[] = {
-        {27, 130ms}, {0, 229ms}, {72, 229ms}, {27, 330ms}, {'x', 331ms}, {0, 429ms}, {72, 429ms},
+        {27, 130ms}, {0, 229ms},  {72, 229ms}, {27, 330ms}, {'x', 331ms},
+        {0, 429ms},  {72, 429ms}, {0, 530ms},  {72, 530ms},
     };
     for (const auto& arrival : typed) {
         fake::type_at(at(arrival.time), arrival.bytes);
@@ -148,6 +153,17 @@ TEST_F(Console, ReadyKeysTypedAheadComeInOrderPastOneReadsCapacity) {
     }
 }
 
+// A read that makes more keys than it holds (a console's key record with a
+// repeat count) keeps the first ones and drops the rest, past nothing else.
+TEST(TypedInput, KeysPastItsCapacityAreDropped) {
+    console::TypedInput typed;
+    for (std::size_t i = 0; i < console::TypedInput::key_capacity + 3; ++i) {
+        typed.push_key(character(i < console::TypedInput::key_capacity ? 'a' : 'b'));
+    }
+    EXPECT_EQ(typed.key_count, console::TypedInput::key_capacity);
+    EXPECT_EQ(typed.keys.back(), character('a'));
+}
+
 TEST_F(Console, ReadLineTakesReadyKeysUpToEnter) {
     fake::press_at(at(10ms), {character('a'), character('b'), character('\b'), character('c')});
     fake::press_at(at(20ms), {character('\x1b'), character('d'), character('\r'), character('x')});
@@ -155,6 +171,26 @@ TEST_F(Console, ReadLineTakesReadyKeysUpToEnter) {
     console::read_line();
     EXPECT_EQ(fake::written(), "ab\b \bc\b \b\b \bd\r\n");
     EXPECT_EQ(console::read_key(), 'x') << "the key after Enter is the next read's";
+}
+
+// A stop that comes with a key: the stop first, and the key once the program goes on.
+TEST_F(Console, AStopAtTheMomentAKeyArrivesComesFirst) {
+    fake::stop_at(at(50ms));
+    fake::type_at(at(50ms), "1");
+    console::start_console();
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(std::count_if(fake::events().begin(), fake::events().end(),
+                            [](const fake::Event& event) { return event.kind == Kind::stop; }),
+              1);
+}
+
+// A key typed while the program waited on the speaker is there at once after the wait.
+TEST_F(Console, AKeyTypedDuringADelayIsReadAtItsEnd) {
+    fake::type_at(at(10ms), "1");
+    console::start_console();
+    console::delay_ms(50);
+    EXPECT_EQ(console::read_key(), '1');
+    EXPECT_EQ(elapsed(), 50ms);
 }
 
 // A break between two arrivals of keys ends the program before the second.

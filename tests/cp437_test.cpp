@@ -69,7 +69,7 @@ TEST(Cp437, EveryGlyphMapsBackToItsByte) {
 }
 
 TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
-    for (char32_t character : {U'\u20AC', U'\u00C3', U'\u00F8', U'\u4E2D', U'\U0001F600'}) {
+    for (char32_t character : {U'\u0080', U'\u20AC', U'\u00C3', U'\u00F8', U'\u4E2D', U'\U0001F600'}) {
         EXPECT_FALSE(console::cp437_from_unicode(character)) << static_cast<int>(character);
     }
 }

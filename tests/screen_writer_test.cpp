@@ -56,11 +56,13 @@ TEST(ScreenWriter, ColoursBecomeSgrOnlyWhenTheyChange) {
         {"white", {{15, "T"}}, "\x1b[97mT"},
         {"132 is red with blink", {{132, "Y"}}, "\x1b[31;5mY"},
         {"above 15 keeps the low bits and blinks", {{200, "x"}}, "\x1b[90;5mx"},
+        {"16, the first above 15, is black with blink", {{16, "x"}}, "\x1b[30;5mx"},
         {"blink ends when the colour has none", {{132, "a"}, {2, "b"}}, "\x1b[31;5ma\x1b[32;25mb"},
         {"blink alone changes", {{4, "a"}, {132, "b"}, {4, "c"}}, "\x1b[31ma\x1b[5mb\x1b[25mc"},
         {"bright after blinking normal", {{132, "a"}, {15, "b"}}, "\x1b[31;5ma\x1b[97;25mb"},
         // The Linux console keeps the bold of a bright colour over a later normal one.
         {"a normal colour after a bright one ends the intensity", {{15, "T"}, {1, "-"}}, "\x1b[97mT\x1b[22;34m-"},
+        {"and after dark grey, the first bright one", {{8, "a"}, {1, "b"}}, "\x1b[90ma\x1b[22;34mb"},
         {"bright after bright needs no 22", {{15, "a"}, {10, "b"}}, "\x1b[97ma\x1b[92mb"},
         {"normal after normal needs no 22", {{2, "a"}, {1, "b"}}, "\x1b[32ma\x1b[34mb"},
         {"blink alone after a bright colour needs no 22", {{12, "a"}, {140, "b"}}, "\x1b[91ma\x1b[5mb"},
@@ -123,14 +125,22 @@ TEST(ScreenWriter, WrapsAtOnceWhenALineFillsTheWidth) {
     EXPECT_EQ(out.view(), "abcde\r\nfg\b\b") << "backspace stops at the left edge of the new line";
 }
 
-TEST(ScreenWriter, NarrowerWindowKeepsTheColumnOnScreen) {
-    console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 80);
-    console::ByteBuffer out;
-    writer.text(std::string(50, 'x'), out);
-    writer.set_width(40);
-    EXPECT_EQ(writer.column(), 39);
-    writer.text("y", out);
-    EXPECT_EQ(writer.column(), 0);
+// Fifty columns written, then a new width: a narrower window takes the cursor
+// to its last column, a wider one leaves it where it is.
+TEST(ScreenWriter, ANewWidthKeepsTheColumnOnScreen) {
+    const struct {
+        int width;
+        int column;
+    } cases[] = {{40, 39}, {51, 50}, {100, 50}};
+    for (const auto& c : cases) {
+        console::ScreenWriter writer(console::ScreenKind::color, console::ScreenDialect::xterm, 80);
+        console::ByteBuffer out;
+        writer.text(std::string(50, 'x'), out);
+        writer.set_width(c.width);
+        EXPECT_EQ(writer.column(), c.column) << "width " << c.width;
+        writer.text("y", out);
+        EXPECT_EQ(writer.column(), (c.column + 1) % c.width) << "width " << c.width << ", after one more";
+    }
 }
 
 // A clear, a colour, text and a line end on a 5-column screen of each kind

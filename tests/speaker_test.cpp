@@ -74,6 +74,30 @@ TEST_F(Speaker, WithoutASoundDeviceASweepKeepsItsTime) {
     EXPECT_TRUE(fake::samples().empty());
 }
 
+// A device whose write takes a delay's whole time: nothing is left to wait for, so no late wake-up either.
+TEST_F(Speaker, ADelayItsWriteHasFilledWaitsNoLonger) {
+    fake::set_up({.audio_write_cost = 1ms, .wake_up_latency = 100us});
+    console::tone_on(440);
+    console::delay_ms(1);
+    EXPECT_EQ(elapsed(), 1ms);
+}
+
+// The platform made afresh, as for the next case in the same process: the device is opened anew
+// and closed at the end.
+TEST_F(Speaker, AFreshPlatformOpensTheDeviceAnew) {
+    console::tone_on(440);
+    console::delay_ms(1);
+    fake::reset();
+    console::start_console();
+    EXPECT_EQ(run([] {
+                  console::tone_on(440);
+                  console::delay_ms(1);
+                  console::exit_program(0);
+              }),
+              0);
+    EXPECT_GE(last_index_of(Kind::audio_close, fake::events().size()), 0);
+}
+
 // A minute's delay is made in blocks, not at once; every sample still comes.
 TEST_F(Speaker, ALongDelayHandsOnAllItsSamplesInBlocks) {
     console::tone_on(440);
