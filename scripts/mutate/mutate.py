@@ -46,7 +46,7 @@ EQUIVALENT_LIST = ROOT / "scripts/mutate/equivalent.txt"
 MACHINE_ALONE_TESTS = "MakeRun|Xterm|KittyLightTheme|LinuxConsole"
 # CTest in the copy's dev build (the tests run in the copy's source folder).
 CTEST = ["ctest", "--test-dir", "../build", "--stop-on-failure", "--timeout", "120"]
-NATIVE_TESTS = CTEST + ["-E", MACHINE_ALONE_TESTS + "|^Windows|^wine_|^windows_programs"]
+NATIVE_TESTS = CTEST + ["-E", MACHINE_ALONE_TESTS + "|^Windows|^wine_|^windows_programs|^windows_zip"]
 NATIVE_AND_WINDOWS_TESTS = CTEST + ["-E", MACHINE_ALONE_TESTS]
 WINDOWS_TESTS = CTEST + ["-R", "^Windows|^wine_|windows_programs"]
 # The page in Chromium, over the copy's site, with the copy's programs for the reference answers.
