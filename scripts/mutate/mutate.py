@@ -289,7 +289,9 @@ class Slot:
         """Runs a command in its own process group; True when it passed, False when it failed,
         None when it outlived its limit (then it is ended, with all it started)."""
         output = open(log, "w") if log else subprocess.DEVNULL
-        self.process = subprocess.Popen(command, cwd=self.src, stdout=output, stderr=subprocess.STDOUT,
+        # Contained, so that what the tests started and left (a browser puppeteer detached) ends with them.
+        contained = [sys.executable, str(ROOT / "scripts/mutate/run_contained.py")] + command
+        self.process = subprocess.Popen(contained, cwd=self.src, stdout=output, stderr=subprocess.STDOUT,
                                         start_new_session=True, env={**os.environ, **(env or {})})
         try:
             return self.process.wait(timeout=limit) == 0
