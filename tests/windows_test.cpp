@@ -21,6 +21,7 @@
 #include "harness/pty_session.h"
 #include "harness/read_file.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "harness/wav_capture.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
@@ -271,6 +272,38 @@ TEST(WindowsSweeps, GiveTheConsoleBack) {
                          wine_environment({{"ALSA_CONFIG_PATH", test_data_path("alsa-no-device.conf")}}));
         EXPECT_EQ(sweep.wait_for_exit(wine_limit), 0);
         expect_console_given_back(sweep, start);
+    }
+}
+
+// While the quiz waits for a key, the console gives keys as they are pressed: no line input, no echo, no
+// mouse or window events, no Quick Edit, Ctrl+C still the console's break; whatever the console was set to.
+TEST(WindowsQuiz, WaitsForKeysWithLineInputAndEchoOffAndCtrlCTheBreak) {
+    const struct {
+        const ConsoleStart& start;
+        const char* mode_while_waiting;
+    } cases[] = {{console_starts[0], "1a1"}, {console_starts[1], "81"}};
+    const TempDirectory directory("windows-input-mode");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.name);
+        const std::filesystem::path log_path = directory.path() / "input-mode.log";
+        std::vector<std::string> command = c.start.probe_options;
+        command.insert(command.end(), {"--watch-input-mode", log_path.string(), "quiz.exe"});
+        PtySession quiz(wine_command("console_probe", command), wine_environment());
+        wait_for_question(quiz, "3) Ateenassa");
+        const auto mode_seen = [&] {
+            std::istringstream log(read_file(log_path));
+            for (std::string mode; log >> mode;) {
+                if (mode == c.mode_while_waiting) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The probe looks at the mode every 20 ms, after the screen may have shown the question.
+        EXPECT_TRUE(wait_until(wine_limit, mode_seen, sleeping(10ms))) << read_file(log_path);
+        quiz.type("\x03");
+        EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+        expect_console_given_back(quiz, c.start);
     }
 }
 

@@ -11,6 +11,8 @@
 //   --watch TEXT FILE                          while the program runs, the attribute of each
 //                                              row of the window that begins with TEXT, a line
 //                                              "top ROW: ROW=ATTRIBUTE ..." in FILE at each change
+//   --watch-input-mode FILE                    while the program runs, the console's input mode
+//                                              (hex), a line in FILE at each change
 // (Wine's console in a terminal draws a change of attributes at its row in
 // the buffer, not in the window, so only the console itself shows a tall one's.)
 // The console's own state is put back before the lines are printed, so that
@@ -93,6 +95,7 @@ std::vector<std::wstring> words_of(const std::wstring& line) {
 struct Watch {
     std::wstring text;
     FILE* log = nullptr;
+    FILE* input_mode_log = nullptr;
     HANDLE stop = nullptr;
 };
 Watch watch;
@@ -120,15 +123,33 @@ std::string watched_rows() {
     return rows;
 }
 
+// Writes the line to the log when it differs from the last one written there.
+void log_change(FILE* log, const std::string& line, std::string& last) {
+    if (line != last) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+        last = line;
+    }
+}
+
+std::string input_mode() {
+    DWORD mode = 0;
+    GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+    char text[16];
+    std::snprintf(text, sizeof text, "%lx", mode);
+    return text;
+}
+
 DWORD WINAPI watch_loop(void*) {
-    std::string last;
+    std::string last_rows;
+    std::string last_mode;
     constexpr DWORD sample_ms = 20;
     while (WaitForSingleObject(watch.stop, sample_ms) == WAIT_TIMEOUT) {
-        const std::string rows = watched_rows();
-        if (rows != last) {
-            std::fprintf(watch.log, "%s\n", rows.c_str());
-            std::fflush(watch.log);
-            last = rows;
+        if (watch.log != nullptr) {
+            log_change(watch.log, watched_rows(), last_rows);
+        }
+        if (watch.input_mode_log != nullptr) {
+            log_change(watch.input_mode_log, input_mode(), last_mode);
         }
     }
     return 0;
@@ -158,13 +179,15 @@ int main() {
             watch.text = words[at + 1];
             watch.log = _wfopen(words[at + 2].c_str(), L"w");
             at += 2;
+        } else if (words[at] == L"--watch-input-mode" && at + 1 < words.size()) {
+            watch.input_mode_log = _wfopen(words[++at].c_str(), L"w");
         } else {
             break;
         }
     }
     if (at == words.size()) {
         std::fputs("usage: console_probe [--state INPUT OUTPUT ATTRIBUTES CODE_PAGE] [--buffer-rows ROWS] "
-                   "[--mark-bottom-row] [--watch TEXT FILE] PROGRAM [ARGUMENT...]\n",
+                   "[--mark-bottom-row] [--watch TEXT FILE] [--watch-input-mode FILE] PROGRAM [ARGUMENT...]\n",
                    stderr);
         return 2;
     }
@@ -187,7 +210,7 @@ int main() {
         return 2;
     }
     HANDLE watcher = nullptr;
-    if (watch.log != nullptr) {
+    if (watch.log != nullptr || watch.input_mode_log != nullptr) {
         watch.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         watcher = CreateThread(nullptr, 0, watch_loop, nullptr, 0, nullptr);
     }
@@ -196,7 +219,11 @@ int main() {
     if (watcher != nullptr) {
         SetEvent(watch.stop);
         WaitForSingleObject(watcher, INFINITE);
-        std::fclose(watch.log);
+        for (FILE* log : {watch.log, watch.input_mode_log}) {
+            if (log != nullptr) {
+                std::fclose(log);
+            }
+        }
     }
     DWORD exit_code = 0;
     GetExitCodeProcess(process.hProcess, &exit_code);
