@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "console/core/tone_synth.h"
 #include "console/edges/audio_device.h"
 #include "harness/piped_run.h"
 #include "harness/pty_session.h"
@@ -23,12 +22,10 @@
 #include "harness/temp_directory.h"
 #include "harness/wait.h"
 #include "harness/wav_capture.h"
-#include "sweep/play_sweep.h"
-#include "sweep/sweep_programs.h"
 #include "tests/pc_keys.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
-#include "tests/synth_samples.h"
+#include "tests/sweep_samples.h"
 
 namespace {
 
@@ -316,18 +313,6 @@ TEST(WindowsQuiz, RedirectedOutputIsThePlainText) {
     EXPECT_EQ(windows_run.output, linux_run.output);
 }
 
-// The samples the speaker makes of a sweep: the core's synthesiser fed as the program feeds it.
-std::vector<std::int16_t> reference_samples(const std::string& program) {
-    const SweepProgram& chosen = *find_sweep_program(program);
-    SweepVariables variables = chosen.initial_variables;
-    console::ToneSynth synth(console::preferred_sample_rate_hz);
-    std::vector<std::int16_t> samples;
-    play_sweep(
-        chosen.loop, variables, [&](std::uint16_t hz) { synth.tone_on(hz); },
-        [&](std::uint16_t ms) { render_ms(synth, ms, samples); }, [&] { synth.tone_off(); });
-    return samples;
-}
-
 TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
     const TempDirectory directory("windows-sweep-test");
     for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
@@ -342,7 +327,7 @@ TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
         ASSERT_EQ(capture.sample_rate_hz, console::preferred_sample_rate_hz);
         ASSERT_EQ(capture.channels, 1u);
         // Wine writes silence to the device while nothing plays: the sweep is what lies between.
-        const std::vector<std::int16_t> expected = reference_samples(program);
+        const std::vector<std::int16_t> expected = sweep_samples(program);
         const auto sounding = [](std::int16_t sample) { return sample != 0; };
         const auto first_expected = std::find_if(expected.begin(), expected.end(), sounding);
         const auto first_captured = std::find_if(capture.samples.begin(), capture.samples.end(), sounding);
@@ -385,7 +370,7 @@ TEST(WindowsSweeps, WithoutASoundDeviceLastTheirLength) {
     for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
         SCOPED_TRACE(program);
         const auto length_ms =
-            static_cast<long long>(reference_samples(program).size() / (console::preferred_sample_rate_hz / 1000));
+            static_cast<long long>(sweep_samples(program).size() / (console::preferred_sample_rate_hz / 1000));
         const long long ran_ms = probed_run_ms(wine_command("console_probe", {program + ".exe"}));
         EXPECT_GE(ran_ms, length_ms);
         EXPECT_LE(ran_ms, floor_ms + length_ms + slack_ms) << "a program that does nothing ran " << floor_ms << " ms";
