@@ -17,6 +17,7 @@
 
 #include "console/edges/audio_device.h"
 #include "harness/piped_run.h"
+#include "harness/process.h"
 #include "harness/pty_session.h"
 #include "harness/read_file.h"
 #include "harness/temp_directory.h"
@@ -311,6 +312,19 @@ TEST(WindowsQuiz, RedirectedOutputIsThePlainText) {
     const PipedRun windows_run = run_with_pipes(wine_command("quiz"), keys, wine_environment());
     EXPECT_EQ(windows_run.exit_code, 0);
     EXPECT_EQ(windows_run.output, linux_run.output);
+}
+
+// Output into a pipe its reader has closed, and keys that never come: the failed write ends the quiz
+// with 255, as a break does, rather than leaving it waiting for a key with nowhere to write.
+TEST(WindowsQuiz, OutputGoneEndsTheQuizWith255) {
+    Pipe input = make_pipe();
+    Pipe output = make_pipe();
+    output.read_end.reset();
+    ChildProcess quiz =
+        start_process({wine_command("quiz"), wine_environment()}, {input.read_end.get(), output.write_end.get()});
+    output.write_end.reset();
+    ASSERT_TRUE(quiz.wait_for(wine_limit)) << "the quiz still waits with its output gone";
+    EXPECT_EQ(quiz.exit_code(), 255);
 }
 
 TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
