@@ -127,6 +127,34 @@ TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
     EXPECT_TRUE(quiz.wait_until([&] { return window_seen_in("0"); }, wine_limit)) << "hidden\n" << read_file(log_path);
 }
 
+// The verdict comes shown, in red, and only then goes hidden: the blink starts in its shown half. Read in the
+// console itself through the probe, which looks every 20 ms, well within the half's 250 ms.
+TEST(WindowsQuiz, YouSuckComesShownBeforeItBlinks) {
+    const TempDirectory directory("windows-verdict-shown");
+    const std::filesystem::path log_path = directory.path() / "verdicts.log";
+    PtySession quiz(wine_command("console_probe", {"--watch", "YOU", log_path.string(), "quiz.exe"}),
+                    wine_environment());
+    wait_for_question(quiz, "3) Ateenassa");
+    quiz.type("a");
+    // The first line of the log with a verdict in it: "top ROW: ROW=ATTRIBUTE".
+    const auto first_verdict = [&] {
+        std::istringstream log(read_file(log_path));
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                return line.substr(equals + 1, line.find_first_of(" \r", equals) - equals - 1);
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(wait_until(
+        wine_limit, [&] { return !first_verdict().empty(); }, sleeping(10ms)))
+        << read_file(log_path);
+    EXPECT_EQ(first_verdict(), "4") << read_file(log_path);
+    quiz.type("\x03");
+    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+}
+
 // The cells the blink thread hides and shows move up with the screen: once the next
 // question has scrolled it, the verdict still blinks where it now stands.
 TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
