@@ -193,6 +193,37 @@ TEST(WindowsQuiz, NoColorClearsInTheConsolesOwnColours) {
     EXPECT_EQ(quiz.screen().cell(0, 0).foreground, pc_colour::yellow);
 }
 
+// With NO_COLOR nothing blinks: the title keeps its attribute through forty looks of the probe (800 ms, more
+// than three halves of a blink). Read in the console itself.
+TEST(WindowsQuiz, NoColorBlinksNothing) {
+    const TempDirectory directory("windows-no-color-blink");
+    const std::filesystem::path log_path = directory.path() / "title.log";
+    PtySession quiz(
+        wine_command("console_probe", {"--watch-every-look", "TUPERALOMINA", log_path.string(), "quiz.exe"}),
+        wine_environment({{"NO_COLOR", "1"}}));
+    wait_for_question(quiz, "3) Ateenassa");
+    // The title's attribute at each look that saw it.
+    const auto title_attributes = [&] {
+        std::vector<std::string> attributes;
+        std::istringstream log(read_file(log_path));
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                attributes.push_back(line.substr(equals + 1, line.find_first_of(" \r", equals) - equals - 1));
+            }
+        }
+        return attributes;
+    };
+    ASSERT_TRUE(wait_until(
+        wine_limit, [&] { return title_attributes().size() >= 40; }, sleeping(10ms)));
+    const std::vector<std::string> attributes = title_attributes();
+    EXPECT_EQ(std::count(attributes.begin(), attributes.end(), attributes.front()),
+              static_cast<std::ptrdiff_t>(attributes.size()))
+        << read_file(log_path);
+    quiz.type("\x03");
+    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+}
+
 // The clear blanks the whole window, its bottom row too.
 TEST(WindowsQuiz, TheClearBlanksTheWholeWindow) {
     PtySession quiz(wine_command("console_probe", {"--mark-bottom-row", "quiz.exe"}), wine_environment());

@@ -11,6 +11,7 @@
 //   --watch TEXT FILE                          while the program runs, the attribute of each
 //                                              row of the window that begins with TEXT, a line
 //                                              "top ROW: ROW=ATTRIBUTE ..." in FILE at each change
+//   --watch-every-look TEXT FILE               the same, a line at each look (every 20 ms)
 //   --watch-input-mode FILE                    while the program runs, the console's input mode
 //                                              (hex), a line in FILE at each change
 // (Wine's console in a terminal draws a change of attributes at its row in
@@ -95,6 +96,7 @@ std::vector<std::wstring> words_of(const std::wstring& line) {
 struct Watch {
     std::wstring text;
     FILE* log = nullptr;
+    bool every_look = false;
     FILE* input_mode_log = nullptr;
     HANDLE stop = nullptr;
 };
@@ -123,9 +125,9 @@ std::string watched_rows() {
     return rows;
 }
 
-// Writes the line to the log when it differs from the last one written there.
-void log_change(FILE* log, const std::string& line, std::string& last) {
-    if (line != last) {
+// Writes the line to the log when it differs from the last one written there, or always.
+void log_change(FILE* log, const std::string& line, std::string& last, bool always = false) {
+    if (always || line != last) {
         std::fprintf(log, "%s\n", line.c_str());
         std::fflush(log);
         last = line;
@@ -146,7 +148,7 @@ DWORD WINAPI watch_loop(void*) {
     constexpr DWORD sample_ms = 20;
     while (WaitForSingleObject(watch.stop, sample_ms) == WAIT_TIMEOUT) {
         if (watch.log != nullptr) {
-            log_change(watch.log, watched_rows(), last_rows);
+            log_change(watch.log, watched_rows(), last_rows, watch.every_look);
         }
         if (watch.input_mode_log != nullptr) {
             log_change(watch.input_mode_log, input_mode(), last_mode);
@@ -175,7 +177,8 @@ int main() {
             set_buffer_rows(static_cast<SHORT>(std::wcstoul(words[++at].c_str(), nullptr, 10)));
         } else if (words[at] == L"--mark-bottom-row") {
             mark_bottom_row();
-        } else if (words[at] == L"--watch" && at + 2 < words.size()) {
+        } else if ((words[at] == L"--watch" || words[at] == L"--watch-every-look") && at + 2 < words.size()) {
+            watch.every_look = words[at] == L"--watch-every-look";
             watch.text = words[at + 1];
             watch.log = _wfopen(words[at + 2].c_str(), L"w");
             at += 2;
@@ -186,9 +189,10 @@ int main() {
         }
     }
     if (at == words.size()) {
-        std::fputs("usage: console_probe [--state INPUT OUTPUT ATTRIBUTES CODE_PAGE] [--buffer-rows ROWS] "
-                   "[--mark-bottom-row] [--watch TEXT FILE] [--watch-input-mode FILE] PROGRAM [ARGUMENT...]\n",
-                   stderr);
+        std::fputs(
+            "usage: console_probe [--state INPUT OUTPUT ATTRIBUTES CODE_PAGE] [--buffer-rows ROWS] "
+            "[--mark-bottom-row] [--watch[-every-look] TEXT FILE] [--watch-input-mode FILE] PROGRAM [ARGUMENT...]\n",
+            stderr);
         return 2;
     }
     std::wstring command;
