@@ -99,14 +99,19 @@ std::string signal_case_name(const testing::TestParamInfo<BreakSignal>& info) { 
 
 // Whether the process has handlers for all four break signals, as /proc shows
 // them: before that, a signal would end it with its default action.
-bool catches_every_break(pid_t pid) {
+// The signals of a line of /proc's status for the process ("SigCgt", "SigPnd", ...), bit n - 1 for signal n.
+std::uint64_t status_signals(pid_t pid, const std::string& field) {
     const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = status.find("SigCgt:");
-    if (at == std::string::npos) {
-        return false;
+    const std::size_t at = status.find(field + ":");
+    std::uint64_t signals = 0;
+    if (at != std::string::npos) {
+        std::istringstream(status.substr(at + field.size() + 1)) >> std::hex >> signals;
     }
-    std::uint64_t caught = 0;
-    std::istringstream(status.substr(at + 7)) >> std::hex >> caught;
+    return signals;
+}
+
+bool catches_every_break(pid_t pid) {
+    const std::uint64_t caught = status_signals(pid, "SigCgt");
     for (const BreakSignal& signal : break_signals) {
         if ((caught & (std::uint64_t{1} << (signal.number - 1))) == 0) {
             return false;
@@ -149,8 +154,10 @@ void PrintTo(OutputMode mode, std::ostream* out) {
 
 // The quiz with `full_output` as its output (full, and read by nobody) and answers it never gets
 // to on an input that stays open, so that only the output holds it; once it waits there, `signal`.
+// `signal_first`, when given, comes before it, and the break once the quiz has taken it and sleeps again.
 // Its exit code; nothing, with the failure said, when it never came to wait or never ended.
-std::optional<int> break_at_full_output(Descriptor full_output, const BreakSignal& signal) {
+std::optional<int> break_at_full_output(Descriptor full_output, const BreakSignal& signal,
+                                        std::optional<int> signal_first = std::nullopt) {
     Pipe input = make_pipe();
     const std::string keys = right_answers();
     if (write(input.write_end.get(), keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
@@ -164,6 +171,18 @@ std::optional<int> break_at_full_output(Descriptor full_output, const BreakSigna
             sleeping(1ms))) {
         ADD_FAILURE() << "the quiz did not come to wait at its full output";
         return std::nullopt;
+    }
+    if (signal_first) {
+        kill(quiz.pid(), *signal_first);
+        const std::uint64_t bit = std::uint64_t{1} << (*signal_first - 1);
+        const auto taken_and_asleep = [&] {
+            return ((status_signals(quiz.pid(), "SigPnd") | status_signals(quiz.pid(), "ShdPnd")) & bit) == 0 &&
+                   process_state(quiz.pid()) == 'S';
+        };
+        if (!wait_until(wait_limit, taken_and_asleep, sleeping(1ms))) {
+            ADD_FAILURE() << "the quiz did not take signal " << *signal_first << " and sleep again";
+            return std::nullopt;
+        }
     }
     kill(quiz.pid(), signal.number);
     if (!quiz.wait_for(wait_limit)) {
@@ -275,6 +294,16 @@ TEST(FullOutputIntoASocket, ABreakEndsTheQuizWith255) {
     fill(output.writer.get());
     ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, 0), 0);
     EXPECT_EQ(break_at_full_output(std::move(output.writer), {SIGINT, "SIGINT"}), 255);
+}
+
+// A window change while the output is full ends the wait for room, as any signal does: the quiz goes back to
+// waiting where a break ends it, not into a write that would hold the break back.
+TEST(FullOutputIntoASocket, ABreakAfterAWindowChangeEndsTheQuizWith255) {
+    SocketPair output = make_socket_pair();
+    ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, O_NONBLOCK), 0);
+    fill(output.writer.get());
+    ASSERT_EQ(fcntl(output.writer.get(), F_SETFL, 0), 0);
+    EXPECT_EQ(break_at_full_output(std::move(output.writer), {SIGINT, "SIGINT"}, SIGWINCH), 255);
 }
 
 }  // namespace

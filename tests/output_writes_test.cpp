@@ -2,13 +2,21 @@
 // SPDX-License-Identifier: MIT
 // The quiz's output goes out in one write for each wait: its write calls
 // counted by the kernel (syscw in /proc/PID/io; the quiz writes to nothing but
-// its terminal), with the quiz in a pseudo-terminal.
+// its terminal), with the quiz in a pseudo-terminal; into a file, where the
+// file's open description has come to.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 
+#include "harness/piped_run.h"
+#include "harness/process.h"
 #include "harness/pty_session.h"
+#include "harness/read_file.h"
+#include "harness/temp_directory.h"
 #include "tests/quiz_answers.h"
 
 namespace {
@@ -55,6 +63,22 @@ TEST(OutputWrites, AnswersToKeysTypedAheadGoOutTogether) {
     EXPECT_LE(write_calls(quiz.program_pid()), most_writes) << quiz.output().size() << " bytes";
     quiz.type("\r");
     EXPECT_EQ(quiz.wait_for_exit(), 0);
+}
+
+// Into a file opened for appending, as `quiz >> log` opens it: what the file held stays, the quiz's text after it.
+TEST(OutputWrites, IntoAFileOpenedForAppendingTheTextGoesAfterWhatItHeld) {
+    const std::string keys = right_answers() + "\r";
+    const TempDirectory directory("output-writes-test");
+    const std::string log_path = (directory.path() / "log").string();
+    std::ofstream(log_path) << "before\n";
+    Descriptor log(open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(log.is_open());
+    Pipe input = make_pipe();
+    ASSERT_EQ(write(input.write_end.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    input.write_end.reset();
+    ChildProcess quiz = start_process({{program_path("quiz")}, {}}, {input.read_end.get(), log.get()});
+    EXPECT_EQ(quiz.wait(), 0);
+    EXPECT_EQ(read_file(log_path), "before\n" + run_with_pipes(program_path("quiz"), keys).output);
 }
 
 }  // namespace

@@ -418,6 +418,14 @@ TEST(QuizEndToEnd, EndOfPipedInputEndsAsTheBreakKey) {
     EXPECT_NE(run.output.find("3) Kreikka\n^C\n"), std::string::npos) << run.output;
 }
 
+// An Esc as the last byte of piped input answers like any key, with nothing after it to wait for.
+TEST(QuizEndToEnd, AnEscAtTheEndOfPipedInputIsAnAnswer) {
+    const PipedRun run = run_with_pipes(program_path("quiz"), "\x1b");
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_NE(run.output.find("3) Ateenassa\n←\n\nYOU SUCK!\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("3) Ville Ritola\n^C\n")) << run.output;
+}
+
 // Only the terminal's interrupt key breaks; byte 3 from a pipe is an ordinary answer.
 TEST(QuizEndToEnd, ByteThreeFromAPipeIsAnAnswer) {
     const PipedRun run = run_with_pipes(program_path("quiz"), "\x03");

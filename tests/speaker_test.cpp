@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/core/tone_synth.h"
 #include "console/edges/audio_device.h"
 #include "sweep/play_sweep.h"
 #include "sweep/sweep_programs.h"
 #include "tests/services_fixture.h"
 #include "tests/sweep_tables.h"
+#include "tests/synth_samples.h"
 
 namespace {
 
@@ -141,6 +143,33 @@ TEST_F(Speaker, ARequestBelow19HzOpensNoDeviceAndSoundsNothing) {
     console::delay_ms(10);
     EXPECT_EQ(elapsed(), 10ms);
     EXPECT_TRUE(fake::samples().empty());
+}
+
+// After tone_off the speaker is silent: a delay then plays what the synthesiser makes of silence after the
+// tone, not the tone that was on.
+TEST_F(Speaker, ADelayAfterToneOffIsSilent) {
+    console::tone_on(440);
+    console::delay_ms(10);
+    console::tone_off();
+    console::delay_ms(10);
+    console::ToneSynth synth(console::preferred_sample_rate_hz);
+    std::vector<std::int16_t> expected;
+    synth.tone_on(440);
+    render_ms(synth, 10, expected);
+    synth.tone_off();
+    render_ms(synth, 10, expected);
+    EXPECT_EQ(fake::samples(), expected);
+}
+
+// A delay of 0 ms waits for nothing and starts nothing: a delay after a pause still lasts its whole length.
+TEST_F(Speaker, ADelayOf0LeavesTheNextDelayWhole) {
+    fake::type_at(at(500ms), "x");
+    console::start_console();
+    console::delay_ms(0);
+    EXPECT_EQ(elapsed(), 0ms);
+    EXPECT_EQ(console::read_key(), 'x');
+    console::delay_ms(100);
+    EXPECT_EQ(elapsed(), 600ms);
 }
 
 // As the sweep programs run: the break comes 5 ms into sweep2's 40 ms.

@@ -6,8 +6,9 @@
 // buffer is full no write finds room; with `stall drain` it takes every
 // write (its buffer holds more than a sweep) and its drain never ends. Its
 // poll descriptor is never ready. Its record file (the config's `record`) gets
-// "full" when the buffer has filled and "draining" when a drain first waits,
-// so that a test knows the program is held by the device.
+// "full" when the buffer has filled, "asked" once the program has asked three
+// times more for room, and "draining" when a drain first waits, so that a test
+// knows the program is held by the device.
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <poll.h>
@@ -39,6 +40,7 @@ struct StalledDevice {
     int never_ready[2] = {-1, -1};  // a pipe nothing is written to: the read end is the poll descriptor
     snd_pcm_uframes_t queued = 0;
     bool full_recorded = false;
+    int asks_since_full = 0;
     bool draining_recorded = false;
 
     void record(const std::string& line) const { std::ofstream(record_path, std::ios::app) << line << '\n'; }
@@ -48,8 +50,14 @@ StalledDevice& device_of(snd_pcm_ioplug_t* io) { return *static_cast<StalledDevi
 
 int do_nothing(snd_pcm_ioplug_t*) { return 0; }
 
-// Nothing is ever played.
-snd_pcm_sframes_t position(snd_pcm_ioplug_t*) { return 0; }
+// Nothing is ever played. Each look at the position is a program asking how much room there is.
+snd_pcm_sframes_t position(snd_pcm_ioplug_t* io) {
+    StalledDevice& device = device_of(io);
+    if (device.full_recorded && ++device.asks_since_full == 3) {
+        device.record("asked");
+    }
+    return 0;
+}
 
 snd_pcm_sframes_t queue(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
                         snd_pcm_uframes_t size) {

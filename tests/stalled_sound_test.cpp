@@ -5,7 +5,7 @@
 // into the tests' stalled device (stalled_pcm.cpp), whose writes find no room
 // or whose drain never ends. The break ends it with 255, "^C" and the
 // terminal in the mode it was found in, rather than the program waiting for
-// the device for ever.
+// the device for ever, or spinning while it waits.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/environment.h"
+#include "harness/process.h"
 #include "harness/pty_session.h"
 #include "harness/read_file.h"
 #include "harness/temp_directory.h"
@@ -23,7 +24,7 @@ namespace {
 struct StallCase {
     std::string name;
     std::string stall;      // what the device stops doing: "writes" or "drain"
-    std::string held_when;  // the device's record line once the program is held by it
+    std::string held_when;  // the device's record once the program is held by it
     int signal_number;
 };
 
@@ -43,6 +44,9 @@ TEST_P(StalledSound, ABreakEndsTheSweepWith255AndTheTerminalRestored) {
                    SessionLeader::shell);
     ASSERT_TRUE(job.wait_until([&] { return read_file(record_path) == c.held_when + "\n"; }))
         << "the device's record: " << read_file(record_path);
+    // Held, it sleeps between its looks at the device and the break, rather than spinning.
+    EXPECT_TRUE(job.wait_until([&] { return process_state(job.program_pid()) == 'S'; }))
+        << "state " << process_state(job.program_pid());
 
     job.send_signal(c.signal_number);
 
@@ -52,8 +56,8 @@ TEST_P(StalledSound, ABreakEndsTheSweepWith255AndTheTerminalRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep2, StalledSound,
-                         testing::Values(StallCase{"SigintWhileWritesFindNoRoom", "writes", "full", SIGINT},
-                                         StallCase{"SigtermWhileWritesFindNoRoom", "writes", "full", SIGTERM},
+                         testing::Values(StallCase{"SigintWhileWritesFindNoRoom", "writes", "full\nasked", SIGINT},
+                                         StallCase{"SigtermWhileWritesFindNoRoom", "writes", "full\nasked", SIGTERM},
                                          StallCase{"SigintInADrainThatNeverEnds", "drain", "draining", SIGINT},
                                          StallCase{"SigtermInADrainThatNeverEnds", "drain", "draining", SIGTERM}),
                          [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });

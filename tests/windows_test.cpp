@@ -15,19 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "console/core/tone_synth.h"
 #include "console/edges/audio_device.h"
 #include "harness/piped_run.h"
+#include "harness/process.h"
 #include "harness/pty_session.h"
 #include "harness/read_file.h"
 #include "harness/temp_directory.h"
+#include "harness/wait.h"
 #include "harness/wav_capture.h"
-#include "sweep/play_sweep.h"
-#include "sweep/sweep_programs.h"
 #include "tests/pc_keys.h"
 #include "tests/quiz_answers.h"
 #include "tests/quiz_first_block.h"
-#include "tests/synth_samples.h"
+#include "tests/sweep_samples.h"
 
 namespace {
 
@@ -130,6 +129,34 @@ TEST(WindowsQuiz, VerdictsBlinkInATallConsoleAfter35WrongAnswers) {
     EXPECT_TRUE(quiz.wait_until([&] { return window_seen_in("0"); }, wine_limit)) << "hidden\n" << read_file(log_path);
 }
 
+// The verdict comes shown, in red, and only then goes hidden: the blink starts in its shown half. Read in the
+// console itself through the probe, which looks every 20 ms, well within the half's 250 ms.
+TEST(WindowsQuiz, YouSuckComesShownBeforeItBlinks) {
+    const TempDirectory directory("windows-verdict-shown");
+    const std::filesystem::path log_path = directory.path() / "verdicts.log";
+    PtySession quiz(wine_command("console_probe", {"--watch", "YOU", log_path.string(), "quiz.exe"}),
+                    wine_environment());
+    wait_for_question(quiz, "3) Ateenassa");
+    quiz.type("a");
+    // The first line of the log with a verdict in it: "top ROW: ROW=ATTRIBUTE".
+    const auto first_verdict = [&] {
+        std::istringstream log(read_file(log_path));
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                return line.substr(equals + 1, line.find_first_of(" \r", equals) - equals - 1);
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(wait_until(
+        wine_limit, [&] { return !first_verdict().empty(); }, sleeping(10ms)))
+        << read_file(log_path);
+    EXPECT_EQ(first_verdict(), "4") << read_file(log_path);
+    quiz.type("\x03");
+    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+}
+
 // The cells the blink thread hides and shows move up with the screen: once the next
 // question has scrolled it, the verdict still blinks where it now stands.
 TEST(WindowsQuiz, YouSuckBlinksWhereTheScrollTookIt) {
@@ -166,6 +193,37 @@ TEST(WindowsQuiz, NoColorClearsInTheConsolesOwnColours) {
         EXPECT_EQ(quiz.screen().cell(row, PtySession::columns - 1).background, pc_colour::blue) << row;
     }
     EXPECT_EQ(quiz.screen().cell(0, 0).foreground, pc_colour::yellow);
+}
+
+// With NO_COLOR nothing blinks: the title keeps its attribute through forty looks of the probe (800 ms, more
+// than three halves of a blink). Read in the console itself.
+TEST(WindowsQuiz, NoColorBlinksNothing) {
+    const TempDirectory directory("windows-no-color-blink");
+    const std::filesystem::path log_path = directory.path() / "title.log";
+    PtySession quiz(
+        wine_command("console_probe", {"--watch-every-look", "TUPERALOMINA", log_path.string(), "quiz.exe"}),
+        wine_environment({{"NO_COLOR", "1"}}));
+    wait_for_question(quiz, "3) Ateenassa");
+    // The title's attribute at each look that saw it.
+    const auto title_attributes = [&] {
+        std::vector<std::string> attributes;
+        std::istringstream log(read_file(log_path));
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                attributes.push_back(line.substr(equals + 1, line.find_first_of(" \r", equals) - equals - 1));
+            }
+        }
+        return attributes;
+    };
+    ASSERT_TRUE(wait_until(
+        wine_limit, [&] { return title_attributes().size() >= 40; }, sleeping(10ms)));
+    const std::vector<std::string> attributes = title_attributes();
+    EXPECT_EQ(std::count(attributes.begin(), attributes.end(), attributes.front()),
+              static_cast<std::ptrdiff_t>(attributes.size()))
+        << read_file(log_path);
+    quiz.type("\x03");
+    EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
 }
 
 // The clear blanks the whole window, its bottom row too.
@@ -276,6 +334,38 @@ TEST(WindowsSweeps, GiveTheConsoleBack) {
     }
 }
 
+// While the quiz waits for a key, the console gives keys as they are pressed: no line input, no echo, no
+// mouse or window events, no Quick Edit, Ctrl+C still the console's break; whatever the console was set to.
+TEST(WindowsQuiz, WaitsForKeysWithLineInputAndEchoOffAndCtrlCTheBreak) {
+    const struct {
+        const ConsoleStart& start;
+        const char* mode_while_waiting;
+    } cases[] = {{console_starts[0], "1a1"}, {console_starts[1], "81"}};
+    const TempDirectory directory("windows-input-mode");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.name);
+        const std::filesystem::path log_path = directory.path() / "input-mode.log";
+        std::vector<std::string> command = c.start.probe_options;
+        command.insert(command.end(), {"--watch-input-mode", log_path.string(), "quiz.exe"});
+        PtySession quiz(wine_command("console_probe", command), wine_environment());
+        wait_for_question(quiz, "3) Ateenassa");
+        const auto mode_seen = [&] {
+            std::istringstream log(read_file(log_path));
+            for (std::string mode; log >> mode;) {
+                if (mode == c.mode_while_waiting) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The probe looks at the mode every 20 ms, after the screen may have shown the question.
+        EXPECT_TRUE(wait_until(wine_limit, mode_seen, sleeping(10ms))) << read_file(log_path);
+        quiz.type("\x03");
+        EXPECT_EQ(quiz.wait_for_exit(wine_limit), 255);
+        expect_console_given_back(quiz, c.start);
+    }
+}
+
 // Output that is not a console is the plain text, the Linux build's byte for byte.
 TEST(WindowsQuiz, RedirectedOutputIsThePlainText) {
     const std::string keys = right_answers() + "\n";
@@ -285,16 +375,17 @@ TEST(WindowsQuiz, RedirectedOutputIsThePlainText) {
     EXPECT_EQ(windows_run.output, linux_run.output);
 }
 
-// The samples the speaker makes of a sweep: the core's synthesiser fed as the program feeds it.
-std::vector<std::int16_t> reference_samples(const std::string& program) {
-    const SweepProgram& chosen = *find_sweep_program(program);
-    SweepVariables variables = chosen.initial_variables;
-    console::ToneSynth synth(console::preferred_sample_rate_hz);
-    std::vector<std::int16_t> samples;
-    play_sweep(
-        chosen.loop, variables, [&](std::uint16_t hz) { synth.tone_on(hz); },
-        [&](std::uint16_t ms) { render_ms(synth, ms, samples); }, [&] { synth.tone_off(); });
-    return samples;
+// Output into a pipe its reader has closed, and keys that never come: the failed write ends the quiz
+// with 255, as a break does, rather than leaving it waiting for a key with nowhere to write.
+TEST(WindowsQuiz, OutputGoneEndsTheQuizWith255) {
+    Pipe input = make_pipe();
+    Pipe output = make_pipe();
+    output.read_end.reset();
+    ChildProcess quiz =
+        start_process({wine_command("quiz"), wine_environment()}, {input.read_end.get(), output.write_end.get()});
+    output.write_end.reset();
+    ASSERT_TRUE(quiz.wait_for(wine_limit)) << "the quiz still waits with its output gone";
+    EXPECT_EQ(quiz.exit_code(), 255);
 }
 
 TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
@@ -311,7 +402,7 @@ TEST(WindowsSweeps, PlayTheCoresSamplesThroughWaveOut) {
         ASSERT_EQ(capture.sample_rate_hz, console::preferred_sample_rate_hz);
         ASSERT_EQ(capture.channels, 1u);
         // Wine writes silence to the device while nothing plays: the sweep is what lies between.
-        const std::vector<std::int16_t> expected = reference_samples(program);
+        const std::vector<std::int16_t> expected = sweep_samples(program);
         const auto sounding = [](std::int16_t sample) { return sample != 0; };
         const auto first_expected = std::find_if(expected.begin(), expected.end(), sounding);
         const auto first_captured = std::find_if(capture.samples.begin(), capture.samples.end(), sounding);
@@ -354,7 +445,7 @@ TEST(WindowsSweeps, WithoutASoundDeviceLastTheirLength) {
     for (const std::string program : {"sweep1", "sweep2", "sweep3"}) {
         SCOPED_TRACE(program);
         const auto length_ms =
-            static_cast<long long>(reference_samples(program).size() / (console::preferred_sample_rate_hz / 1000));
+            static_cast<long long>(sweep_samples(program).size() / (console::preferred_sample_rate_hz / 1000));
         const long long ran_ms = probed_run_ms(wine_command("console_probe", {program + ".exe"}));
         EXPECT_GE(ran_ms, length_ms);
         EXPECT_LE(ran_ms, floor_ms + length_ms + slack_ms) << "a program that does nothing ran " << floor_ms << " ms";

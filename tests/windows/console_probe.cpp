@@ -11,6 +11,9 @@
 //   --watch TEXT FILE                          while the program runs, the attribute of each
 //                                              row of the window that begins with TEXT, a line
 //                                              "top ROW: ROW=ATTRIBUTE ..." in FILE at each change
+//   --watch-every-look TEXT FILE               the same, a line at each look (every 20 ms)
+//   --watch-input-mode FILE                    while the program runs, the console's input mode
+//                                              (hex), a line in FILE at each change
 // (Wine's console in a terminal draws a change of attributes at its row in
 // the buffer, not in the window, so only the console itself shows a tall one's.)
 // The console's own state is put back before the lines are printed, so that
@@ -93,6 +96,8 @@ std::vector<std::wstring> words_of(const std::wstring& line) {
 struct Watch {
     std::wstring text;
     FILE* log = nullptr;
+    bool every_look = false;
+    FILE* input_mode_log = nullptr;
     HANDLE stop = nullptr;
 };
 Watch watch;
@@ -120,15 +125,33 @@ std::string watched_rows() {
     return rows;
 }
 
+// Writes the line to the log when it differs from the last one written there, or always.
+void log_change(FILE* log, const std::string& line, std::string& last, bool always = false) {
+    if (always || line != last) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
+        last = line;
+    }
+}
+
+std::string input_mode() {
+    DWORD mode = 0;
+    GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+    char text[16];
+    std::snprintf(text, sizeof text, "%lx", mode);
+    return text;
+}
+
 DWORD WINAPI watch_loop(void*) {
-    std::string last;
+    std::string last_rows;
+    std::string last_mode;
     constexpr DWORD sample_ms = 20;
     while (WaitForSingleObject(watch.stop, sample_ms) == WAIT_TIMEOUT) {
-        const std::string rows = watched_rows();
-        if (rows != last) {
-            std::fprintf(watch.log, "%s\n", rows.c_str());
-            std::fflush(watch.log);
-            last = rows;
+        if (watch.log != nullptr) {
+            log_change(watch.log, watched_rows(), last_rows, watch.every_look);
+        }
+        if (watch.input_mode_log != nullptr) {
+            log_change(watch.input_mode_log, input_mode(), last_mode);
         }
     }
     return 0;
@@ -154,18 +177,22 @@ int main() {
             set_buffer_rows(static_cast<SHORT>(std::wcstoul(words[++at].c_str(), nullptr, 10)));
         } else if (words[at] == L"--mark-bottom-row") {
             mark_bottom_row();
-        } else if (words[at] == L"--watch" && at + 2 < words.size()) {
+        } else if ((words[at] == L"--watch" || words[at] == L"--watch-every-look") && at + 2 < words.size()) {
+            watch.every_look = words[at] == L"--watch-every-look";
             watch.text = words[at + 1];
             watch.log = _wfopen(words[at + 2].c_str(), L"w");
             at += 2;
+        } else if (words[at] == L"--watch-input-mode" && at + 1 < words.size()) {
+            watch.input_mode_log = _wfopen(words[++at].c_str(), L"w");
         } else {
             break;
         }
     }
     if (at == words.size()) {
-        std::fputs("usage: console_probe [--state INPUT OUTPUT ATTRIBUTES CODE_PAGE] [--buffer-rows ROWS] "
-                   "[--mark-bottom-row] [--watch TEXT FILE] PROGRAM [ARGUMENT...]\n",
-                   stderr);
+        std::fputs(
+            "usage: console_probe [--state INPUT OUTPUT ATTRIBUTES CODE_PAGE] [--buffer-rows ROWS] "
+            "[--mark-bottom-row] [--watch[-every-look] TEXT FILE] [--watch-input-mode FILE] PROGRAM [ARGUMENT...]\n",
+            stderr);
         return 2;
     }
     std::wstring command;
@@ -187,7 +214,7 @@ int main() {
         return 2;
     }
     HANDLE watcher = nullptr;
-    if (watch.log != nullptr) {
+    if (watch.log != nullptr || watch.input_mode_log != nullptr) {
         watch.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         watcher = CreateThread(nullptr, 0, watch_loop, nullptr, 0, nullptr);
     }
@@ -196,7 +223,11 @@ int main() {
     if (watcher != nullptr) {
         SetEvent(watch.stop);
         WaitForSingleObject(watcher, INFINITE);
-        std::fclose(watch.log);
+        for (FILE* log : {watch.log, watch.input_mode_log}) {
+            if (log != nullptr) {
+                std::fclose(log);
+            }
+        }
     }
     DWORD exit_code = 0;
     GetExitCodeProcess(process.hProcess, &exit_code);
