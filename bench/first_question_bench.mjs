@@ -18,7 +18,8 @@ import { fileURLToPath } from "node:url";
 import { precompress } from "../web/tools/precompress.mjs";
 import { engines, newPage, servedCopy, siteDir, startBrowser, waitUntil } from "../tests/web/browser.mjs";
 
-const visits = 10;
+// A visit lands its question in one frame or the next, by chance: ten leave a frame of it in a median.
+const visits = 20;
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const marksScript = "first_question_marks.js";
 
