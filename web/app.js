@@ -27,7 +27,7 @@ const loader = new ProgramLoader(window.earlyProgram);
 // Once its files have arrived, the program starts in the task that opens the screen, and what it writes
 // first is drawn in the screen's first frames: waiting for their load then takes a turn of the event
 // loop. Files still on their way are waited for once the screen is open, which they would delay.
-if (window.earlyProgram && loader.arrived(window.earlyProgram.name)) {
+if (window.earlyProgram?.glueRun && loader.arrived(window.earlyProgram.name)) {
   await loader.load(window.earlyProgram.name).catch(() => {});
 }
 const screen = new Screen(pageElement("terminal"), pageElement("contrast-switch"));
