@@ -9,18 +9,24 @@
 // script first in their head, before the page's own, that looks once a frame for the
 // question in the screen's rows and marks when the screen is open, the run starts and the
 // program first writes. The quiz and the floor take turns, each visit on a fresh page.
+// BENCH_OTHER_SITES, site folders separated by colons (an earlier commit's build-web/site,
+// say), adds each one's quiz as a row beside the floor, its visits taken in turn with the others'.
 // Prints; asserts nothing.
 import { build } from "esbuild";
-import { readFileSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { precompress } from "../web/tools/precompress.mjs";
-import { engines, newPage, servedCopy, siteDir, startBrowser, waitUntil } from "../tests/web/browser.mjs";
+import { serveSite } from "../web/server/serve.mjs";
+import { engines, newPage, siteDir, startBrowser, waitUntil } from "../tests/web/browser.mjs";
 
-const visits = 10;
+// A visit lands its question in one frame or the next, by chance: ten leave a frame of it in a median.
+const visits = 20;
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const marksScript = "first_question_marks.js";
+const otherSites = (process.env.BENCH_OTHER_SITES ?? "").split(":").filter(Boolean);
 
 // Run first in both pages: the marks, on performance.now(), of the screen open (the page's test
 // interface set, or the floor's own mark), the run's start, the program's first write and first wait,
@@ -78,9 +84,25 @@ function writeSiteFile(site, name, text) {
   precompress(path);
 }
 
+// A copy of the site folder `dir`, served on a port of its own.
+async function servedCopy(dir) {
+  const copy = mkdtempSync(join(tmpdir(), "first-question-"));
+  cpSync(dir, copy, { recursive: true });
+  const { server, url } = await serveSite(copy);
+  return {
+    dir,
+    copy,
+    url,
+    close() {
+      server.close();
+      rmSync(copy, { recursive: true, force: true });
+    },
+  };
+}
+
 // The copy's page with the marks first in its head; the floor's with its module in place of app.js.
 async function writePages(site, firstScreen) {
-  const page = readFileSync(join(siteDir, "index.html"), "utf8").replace("<head>", `<head>\n<script src="${marksScript}"></script>`);
+  const page = readFileSync(join(site.dir, "index.html"), "utf8").replace("<head>", `<head>\n<script src="${marksScript}"></script>`);
   writeSiteFile(site, marksScript, `(${markFirstQuestion})();\n`);
   writeSiteFile(site, "index.html", page);
   if (firstScreen) {
@@ -111,21 +133,30 @@ async function visit(session, url) {
   }
 }
 
+// The marks of each page's visits: the quiz's, the floor's, then each other site's quiz's. In each
+// round every page is visited once, the order turned by one a round (for two: two of one, then two of the other).
 async function engineFigures(which) {
   const session = await startBrowser(which);
-  const site = await servedCopy();
+  const sites = [];
   try {
-    await writePages(site, null);
+    for (const dir of [siteDir, ...otherSites]) {
+      sites.push(await servedCopy(dir));
+      await writePages(sites.at(-1), null);
+    }
+    const [site, ...others] = sites;
     const { firstScreen } = await visit(session, `${site.url}#quiz`);
     await writePages(site, firstScreen);
-    const marks = { quiz: [], floor: [] };
-    for (let turn = 0; turn < 2 * visits; ++turn) {
-      const which = (turn + Math.floor(turn / 2)) % 2 ? "floor" : "quiz";
-      marks[which].push(await visit(session, which === "quiz" ? `${site.url}#quiz` : `${site.url}floor.html`));
+    const pages = [`${site.url}#quiz`, `${site.url}floor.html`, ...others.map((other) => `${other.url}#quiz`)];
+    const marks = pages.map(() => []);
+    for (let round = 0; round < visits; ++round) {
+      for (let turn = 0; turn < pages.length; ++turn) {
+        const page = (turn + round) % pages.length;
+        marks[page].push(await visit(session, pages[page]));
+      }
     }
     return marks;
   } finally {
-    site.close();
+    sites.forEach((site) => site.close());
     await session.close();
   }
 }
@@ -136,25 +167,30 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// The name of other site `index`'s rows.
+const otherName = (index) => `other ${index + 1}`;
 const row = (name, values) => `  ${name.padEnd(10)}${values.map((value) => String(value).padStart(12)).join("")}`;
 console.log(
   `First question: navigation to the first frame that shows it, at a first visit from a local server, ` +
     `the quiz and its floor (the page showing the same screen with no program) in turn, ${visits} visits of each; medians (ms)`,
 );
+otherSites.forEach((dir, index) => console.log(`  ${otherName(index)}: the quiz of ${dir}`));
 console.log(row("", ["quiz", "floor", "ratio", "screen open", "run start", "1st write", "floor write"]));
-for (const which of engines) {
-  const { quiz, floor } = await engineFigures(which);
+for (const engine of engines) {
+  const [quiz, floor, ...others] = await engineFigures(engine);
   const at = (marks, name) => median(marks.map((mark) => mark[name]));
   const ms = (value) => value.toFixed(1);
-  console.log(
-    row(which, [
-      ms(at(quiz, "shown")),
-      ms(at(floor, "shown")),
-      (at(quiz, "shown") / at(floor, "shown")).toFixed(2),
-      ms(at(quiz, "screenOpen")),
-      ms(at(quiz, "runStart")),
-      ms(at(quiz, "firstWrite")),
-      ms(at(floor, "firstWrite")),
-    ]),
-  );
+  for (const [name, marks] of [[engine, quiz], ...others.map((marks, index) => [`  ${otherName(index)}`, marks])]) {
+    console.log(
+      row(name, [
+        ms(at(marks, "shown")),
+        ms(at(floor, "shown")),
+        (at(marks, "shown") / at(floor, "shown")).toFixed(2),
+        ms(at(marks, "screenOpen")),
+        ms(at(marks, "runStart")),
+        ms(at(marks, "firstWrite")),
+        ms(at(floor, "firstWrite")),
+      ]),
+    );
+  }
 }

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
 // Figures of the browser build, as a user meets them: in Debian's Chromium,
-// headless, the bytes a first visit puts on the wire and the time from
-// navigation to the frame that first shows the first question; in the engine
+// headless, the bytes a first visit puts on the wire until the first question
+// shows (the time to it is first_question_bench.mjs's, beside its floor); in the engine
 // BROWSER names (chromium, the default, firefox or webkit), the time from a
 // key's event (a real input event: CDP, WebDriver BiDi or WebDriver) to the
 // frame that draws its block, beside a floor page that draws the same blocks
@@ -13,7 +13,6 @@ import desktopConfig from "lighthouse/core/config/desktop-config.js";
 
 import { engine, newPage, rightAnswers, startBrowser, waitForLine, waitUntil } from "../tests/web/browser.mjs";
 
-const visits = 10;
 const lighthouseRuns = 5;
 const lighthouseMetrics = ["first-contentful-paint", "largest-contentful-paint", "total-blocking-time", "cumulative-layout-shift", "speed-index"];
 const pauseBeforeKeyMs = 100;
@@ -53,7 +52,8 @@ function countBytesOnTheWire(server) {
 
 // Run in each new document before the page's scripts: the time of the first
 // animation frame that starts with the first question in the screen's rows,
-// which were drawn into the frame before it.
+// which were drawn into the frame before it; what was sent until then is the
+// first question's.
 function timeFirstQuestion() {
   const look = (frameTime) => {
     const rows = document.querySelector(".xterm-rows");
@@ -77,30 +77,21 @@ async function firstVisit(session, sent) {
   await new Promise((resolve) => setTimeout(resolve, 500));
   await page.close();
   return {
-    shownMs,
     untilQuestion: sent.filter((answer) => answer.atMs <= shownAt),
     afterwards: sent.filter((answer) => answer.atMs > shownAt),
   };
 }
 
 async function firstVisitFigures(session) {
-  const sent = countBytesOnTheWire(session.server);
-  const results = [];
-  for (let visit = 0; visit < visits; ++visit) {
-    results.push(await firstVisit(session, sent));
-  }
+  const { untilQuestion, afterwards } = await firstVisit(session, countBytesOnTheWire(session.server));
   const kib = (bytes) => (bytes / 1024).toFixed(1).padStart(7);
   const sum = (answers) => answers.reduce((total, { bytes }) => total + bytes, 0);
-  const { untilQuestion, afterwards } = results[0];
   console.log("First visit to #quiz: bytes on the wire (headers and bodies, as the server sent them), in KiB");
   for (const { path, bytes } of untilQuestion) {
     console.log(`  ${path.padEnd(28)} ${kib(bytes)}`);
   }
   console.log(`  ${"until the first question".padEnd(28)} ${kib(sum(untilQuestion))}`);
   console.log(`  ${"then the service worker's".padEnd(28)} ${kib(sum(afterwards))}  (${afterwards.length} answers)\n`);
-  const shown = results.map((result) => result.shownMs);
-  console.log(`Navigation to the first frame that shows the first question, timed in the page, ${visits} first visits`);
-  console.log(`  median ${median(shown).toFixed(1)} ms, best ${Math.min(...shown).toFixed(1)}, worst ${Math.max(...shown).toFixed(1)}\n`);
 }
 
 // Lighthouse's performance score, an estimate from one load's trace: each run's, and the

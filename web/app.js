@@ -22,6 +22,14 @@ const pageElement = (id) => /** @type {HTMLElement} */ (document.getElementById(
 const programLinks = document.querySelectorAll("a.program");
 /** @type {NodeListOf<HTMLButtonElement>} */
 const touchKeys = document.querySelectorAll("#touch-keys button");
+// boot.js has begun to load the program the address names.
+const loader = new ProgramLoader(window.earlyProgram);
+// Once its files have arrived, the program starts in the task that opens the screen, and what it writes
+// first is drawn in the screen's first frames: waiting for their load then takes a turn of the event
+// loop. Files still on their way are waited for once the screen is open, which they would delay.
+if (window.earlyProgram?.glueRun && loader.arrived(window.earlyProgram.name)) {
+  await loader.load(window.earlyProgram.name).catch(() => {});
+}
 const screen = new Screen(pageElement("terminal"), pageElement("contrast-switch"));
 const { terminal } = screen;
 const testInterface = new TestInterface(terminal);
@@ -37,8 +45,7 @@ function markCurrentLink(name) {
 const starter = new Starter({
   screen,
   statusLine: pageElement("status"),
-  // boot.js has begun to compile the program the address names.
-  loader: new ProgramLoader(window.earlyProgram),
+  loader,
   /** @param {import("./run.mjs").Run} run */
   onRun(run) {
     testInterface.report(run);

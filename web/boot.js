@@ -23,8 +23,10 @@ window.earlyProgram = null;
     window.earlyProgram = {
       name: name,
       factory: import(glueUrl).then(function (glue) {
+        /** @type {import("../console/web/host_contract").EarlyProgram} */ (window.earlyProgram).glueRun = true;
         return glue.default;
       }),
+      glueRun: false,
       compiled: WebAssembly.compileStreaming(fetch(programFiles[name].wasm)),
     };
     // A failure is reported by the start that awaits it.

@@ -33,6 +33,16 @@ export class ProgramLoader {
   }
 
   /**
+   * Whether the program's files have arrived whole (the page's resource timing has them), so that their
+   * load, begun already, ends in a turn of the event loop.
+   * @param {string} name
+   */
+  arrived(name) {
+    const { glue, wasm } = programFiles[name];
+    return [glue, wasm].every((file) => performance.getEntriesByName(new URL(file, location.href).href).length > 0);
+  }
+
+  /**
    * The program's start function and its compiled module; rejects when either cannot be had.
    * @param {string} name
    */

@@ -93,6 +93,8 @@ export interface EarlyProgram {
   name: string;
   factory: Promise<StartProgram>;
   compiled: Promise<WebAssembly.Module>;
+  /** Whether the glue has run: the page has had turns of its event loop since the program's files came. */
+  glueRun: boolean;
 }
 
 // The values the page's scripts hand each other on `window`.

@@ -205,32 +205,48 @@ describe("the page", () => {
   });
 
   // A program's file that the server has lost (404), or that is not the program's; a glue that is
-  // not there at all is not among them, as Firefox reports the failed load as a script error.
+  // not there at all is not among them, as Firefox reports the failed load as a script error. The
+  // page's modules come before the program's files, or after them (the page then waits for their
+  // load before it opens the screen).
   for (const [fault, file, content] of [
     ["whose sweep1.wasm is missing", "sweep1.wasm", null],
     ["whose sweep1.js starts no program", "sweep1.js", "export default null;"],
   ]) {
-    test(`a start ${fault} says so, and another program still starts`, async () => {
-      const site = await servedCopy();
-      try {
-        const name = siteFileName(site.copy, file);
-        for (const copy of [name, `${name}.gz`, `${name}.br`]) {
-          rmSync(join(site.copy, copy));
+    for (const modulesLast of [false, true]) {
+      test(`a start ${fault}${modulesLast ? ", the page's modules arriving after the program's files," : ""} says so, and another program still starts`, async () => {
+        const site = await servedCopy();
+        try {
+          const name = siteFileName(site.copy, file);
+          const programFiles = ["sweep1.js", "sweep1.wasm"].map((plainFile) => siteFileName(site.copy, plainFile));
+          for (const copy of [name, `${name}.gz`, `${name}.br`]) {
+            rmSync(join(site.copy, copy));
+          }
+          if (content !== null) {
+            writeFileSync(join(site.copy, name), content);
+          }
+          const page = await newPage(session);
+          if (modulesLast) {
+            const release = site.hold("app.js");
+            await page.goto(`${site.url}#sweep1`, { waitForLoad: false });
+            await waitUntil(
+              page,
+              (files) => files.every((file) => performance.getEntriesByType("resource").some(({ name }) => name.endsWith(`/${file}`))),
+              programFiles,
+            );
+            release();
+          } else {
+            await page.goto(`${site.url}#sweep1`);
+          }
+          await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
+          assert.match(await textContent(page, "#status"), /^sweep1: ei käynnistynyt \/ could not start: /);
+          assert.equal(await exitCode(page), null);
+          await page.click('a[href="#sweep2"]');
+          await waitUntil(page, () => window.tuperalomina.lastRun.name === "sweep2");
+          assert.equal(await exitCode(page), 0);
+        } finally {
+          site.close();
         }
-        if (content !== null) {
-          writeFileSync(join(site.copy, name), content);
-        }
-        const page = await newPage(session);
-        await page.goto(`${site.url}#sweep1`);
-        await waitUntil(page, () => document.getElementById("status").classList.contains("problem"));
-        assert.match(await textContent(page, "#status"), /^sweep1: ei käynnistynyt \/ could not start: /);
-        assert.equal(await exitCode(page), null);
-        await page.click('a[href="#sweep2"]');
-        await waitUntil(page, () => window.tuperalomina.lastRun.name === "sweep2");
-        assert.equal(await exitCode(page), 0);
-      } finally {
-        site.close();
-      }
-    });
+      });
+    }
   }
 });
