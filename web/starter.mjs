@@ -130,14 +130,16 @@ export class Starter {
           host: run.host(),
           // Called at the program's exit only, not when main first returns to the page to wait.
           onExit: (exitCode) => run.finish(exitCode),
-          // At once, from the module compiled before: the program's main runs in this call.
+          // At once, from the module compiled before: the program's main runs in this call. Instantiated
+          // so, the exports are given back too, as Emscripten takes them (3.1.69 in place of those
+          // receiveInstance set; 3.1.6 ignores them): {} would leave the program none.
           instantiateWasm: (imports, receiveInstance) => {
             try {
-              receiveInstance(new WebAssembly.Instance(compiled, imports), compiled);
+              return receiveInstance(new WebAssembly.Instance(compiled, imports), compiled) ?? {};
             } catch (error) {
               couldNotStart(error);
+              return {};
             }
-            return {};
           },
           print: () => {},
           printErr: (/** @type {string} */ text) => console.warn(text),

@@ -74,10 +74,13 @@ export interface ProgramOptions {
   host: Host;
   /** At the program's exit, not when its main first returns to the page to wait. */
   onExit: (exitCode: number) => void;
-  /** Instantiates the program's module with `imports` and hands the instance to `receiveInstance`. */
+  /**
+   * Instantiates the program's module with `imports` and hands the instance to `receiveInstance`;
+   * returns the exports `receiveInstance` gives back when it instantiated at once, else {}.
+   */
   instantiateWasm: (
     imports: WebAssembly.Imports,
-    receiveInstance: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void,
+    receiveInstance: (instance: WebAssembly.Instance, module: WebAssembly.Module) => WebAssembly.Exports | undefined,
   ) => object;
   print: (text: string) => void;
   printErr: (text: string) => void;
