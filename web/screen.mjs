@@ -78,8 +78,12 @@ export class Screen {
     this.blink = new BlinkAddon();
     this.terminal.loadAddon(this.blink);
     this.terminal.open(element);
-    // Refitted whenever the box changes: the window, the orientation, or the page around it.
-    new ResizeObserver(() => this.fit()).observe(element);
+    // Refitted whenever the box changes (the window, the orientation, or the page around it), and
+    // whenever the cells do: the terminal measures a new font's cells a frame or more after it is set,
+    // and a fit made with the old ones would keep the box at their height.
+    const refit = new ResizeObserver(() => this.fit());
+    refit.observe(element);
+    refit.observe(/** @type {HTMLElement} */ (this.terminal.element?.querySelector(".xterm-screen")));
     // The terminal takes keys at once; it measures its cells again once the font is there.
     document.fonts.load(`16px ${fontFamily}`).then(() => {
       this.terminal.options.fontFamily = fontFamily;
