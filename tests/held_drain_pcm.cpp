@@ -130,18 +130,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(held_drain) {
     device->io.poll_fd = -1;
     device->io.callback = &callbacks;
     device->io.private_data = device;
-    int error = snd_pcm_ioplug_create(&device->io, name, stream, mode);
-    if (error < 0) {
-        delete device;
-        return error;
-    }
-    error = set_sweep_constraints(&device->io, buffer_bytes);
-    if (error < 0) {
-        snd_pcm_ioplug_delete(&device->io);
-        return error;
-    }
-    *pcmp = device->io.pcm;
-    return 0;
+    return create_sweep_pcm(device->io, name, stream, mode, buffer_bytes, pcmp, [&] { delete device; });
 }
 
 SND_PCM_PLUGIN_SYMBOL(held_drain)

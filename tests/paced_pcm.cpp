@@ -174,20 +174,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(paced) {
     device->io.poll_events = POLLIN;
     device->io.callback = &callbacks;
     device->io.private_data = device;
-    int error = snd_pcm_ioplug_create(&device->io, name, stream, mode);
-    if (error < 0) {
+    return create_sweep_pcm(device->io, name, stream, mode, buffer_bytes, pcmp, [&] {
         close(device->always_ready[0]);
         close(device->always_ready[1]);
         delete device;
-        return error;
-    }
-    error = set_sweep_constraints(&device->io, buffer_bytes);
-    if (error < 0) {
-        snd_pcm_ioplug_delete(&device->io);
-        return error;
-    }
-    *pcmp = device->io.pcm;
-    return 0;
+    });
 }
 
 SND_PCM_PLUGIN_SYMBOL(paced)

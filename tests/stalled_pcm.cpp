@@ -151,20 +151,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC(stalled) {
     device->io.poll_events = POLLIN;
     device->io.callback = &callbacks;
     device->io.private_data = device;
-    int error = snd_pcm_ioplug_create(&device->io, name, stream, mode);
-    if (error < 0) {
-        close(device->never_ready[0]);
-        close(device->never_ready[1]);
-        delete device;
-        return error;
-    }
-    error = set_sweep_constraints(&device->io, device->stalls_writes ? small_buffer_bytes : large_buffer_bytes);
-    if (error < 0) {
-        snd_pcm_ioplug_delete(&device->io);
-        return error;
-    }
-    *pcmp = device->io.pcm;
-    return 0;
+    return create_sweep_pcm(device->io, name, stream, mode,
+                            device->stalls_writes ? small_buffer_bytes : large_buffer_bytes, pcmp, [&] {
+                                close(device->never_ready[0]);
+                                close(device->never_ready[1]);
+                                delete device;
+                            });
 }
 
 SND_PCM_PLUGIN_SYMBOL(stalled)

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TUPERALOMINA developers
 // SPDX-License-Identifier: MIT
-// What the tests' ALSA playback plugins (held_drain_pcm.cpp, stalled_pcm.cpp)
-// share: the sweeps' format, and the reading of their configuration's fields.
+// What the tests' ALSA playback plugins (held_drain_pcm.cpp, stalled_pcm.cpp,
+// paced_pcm.cpp) share: the sweeps' format, the making of their PCM, and the
+// reading of their configuration's fields.
 #pragma once
 
 #include <alsa/asoundlib.h>
@@ -29,6 +30,26 @@ inline int set_sweep_constraints(snd_pcm_ioplug_t* io, unsigned buffer_bytes) {
             return result;
         }
     }
+    return 0;
+}
+
+// Makes `io`'s PCM as the plugin's entry point was asked (`name`, `stream`, `mode`), in the
+// sweeps' format with buffers of `buffer_bytes`, into *pcmp. When it cannot be made, `discard`
+// frees the device; once it is, ALSA's close callback does, also on a failure after.
+template <typename Discard>
+int create_sweep_pcm(snd_pcm_ioplug_t& io, const char* name, snd_pcm_stream_t stream, int mode, unsigned buffer_bytes,
+                     snd_pcm_t** pcmp, Discard discard) {
+    int error = snd_pcm_ioplug_create(&io, name, stream, mode);
+    if (error < 0) {
+        discard();
+        return error;
+    }
+    error = set_sweep_constraints(&io, buffer_bytes);
+    if (error < 0) {
+        snd_pcm_ioplug_delete(&io);
+        return error;
+    }
+    *pcmp = io.pcm;
     return 0;
 }
 
